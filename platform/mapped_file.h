@@ -1,0 +1,52 @@
+// A read-only mapping of one whole file, in the three steps the readers report separately:
+// open (shared for reading), create the mapping, map the view. Every step returns 0 or the
+// system's error code of the failure. Move-only; releases what it holds in its destructor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lodrin::platform {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens an existing regular file for reading and takes its size. A directory or another
+  // non-regular file is refused (EISDIR / EINVAL) without blocking.
+  int OpenFile(const std::string& path);
+  // Prepares the mapping of the whole file. An empty file cannot be mapped: EINVAL.
+  int CreateMapping();
+  // Maps the whole file read-only.
+  int MapView();
+  // Open + CreateMapping + MapView; the code of the first failing step, or 0.
+  int Map(const std::string& path);
+
+  bool IsOpen() const noexcept { return fd_ >= 0; }
+  bool HasMapping() const noexcept { return mapping_ready_; }
+  bool IsMapped() const noexcept { return data_ != nullptr; }
+  // The size the file system reports, valid after OpenFile.
+  std::uint64_t Size() const noexcept { return size_; }
+  // The mapped bytes; empty before MapView succeeded.
+  std::span<const std::byte> Bytes() const noexcept {
+    return data_ ? std::span<const std::byte>(data_, static_cast<std::size_t>(size_)) : std::span<const std::byte>();
+  }
+
+  // Unmaps the view, drops the mapping, closes the file, in that order.
+  void Release() noexcept;
+
+ private:
+  int fd_ = -1;
+  bool mapping_ready_ = false;
+  const std::byte* data_ = nullptr;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace lodrin::platform

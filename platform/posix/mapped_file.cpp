@@ -1,0 +1,90 @@
+#include "platform/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace lodrin::platform {
+
+MappedFile::~MappedFile() { Release(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      mapping_ready_(std::exchange(other.mapping_ready_, false)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    mapping_ready_ = std::exchange(other.mapping_ready_, false);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+int MappedFile::OpenFile(const std::string& path) {
+  Release();
+  // O_NONBLOCK keeps a FIFO given as input from blocking the open; it is refused below.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return 0;
+}
+
+int MappedFile::CreateMapping() {
+  if (fd_ < 0) return EBADF;
+  // A mapping of length zero does not exist: an empty file cannot be mapped.
+  if (size_ == 0) return EINVAL;
+  mapping_ready_ = true;
+  return 0;
+}
+
+int MappedFile::MapView() {
+  if (!mapping_ready_) return EINVAL;
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (p == MAP_FAILED) return errno;
+  data_ = static_cast<const std::byte*>(p);
+  return 0;
+}
+
+int MappedFile::Map(const std::string& path) {
+  if (int rc = OpenFile(path)) return rc;
+  if (int rc = CreateMapping()) return rc;
+  return MapView();
+}
+
+void MappedFile::Release() noexcept {
+  if (data_ != nullptr) {
+    ::munmap(const_cast<std::byte*>(data_), static_cast<std::size_t>(size_));
+    data_ = nullptr;
+  }
+  mapping_ready_ = false;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  size_ = 0;
+}
+
+}  // namespace lodrin::platform

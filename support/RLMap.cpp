@@ -1,0 +1,61 @@
+#include "support/RLMap.h"
+
+#include <cstring>
+
+namespace lodrin {
+
+
+TReadLine::TReadLine(const std::string& fileName)
+    : TMap([&]() -> std::string {
+        if (fileName.empty()) throw EReadLineError("ReadLine error No file name");
+        return fileName;
+      }(),
+           element_type::kUnsignedByte, 0, false) {
+  if (!MapFile()) throw EReadLineError("Open read error");
+  Reset();
+}
+
+std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
+  const auto view = View();
+  if (position_ < INT64_MAX) ++position_;
+  c = static_cast<std::uint64_t>(position_) < view.size()
+          ? std::to_integer<std::uint8_t>(view[static_cast<std::size_t>(position_)])
+          : std::uint8_t{26};
+  return c;
+}
+
+bool TReadLine::NextLine(std::string& line) {
+  line.clear();
+  const auto view = View();
+  const auto* data = reinterpret_cast<const char*>(view.data());
+  const std::size_t size = view.size();
+  const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
+  if (start >= size || data[start] == kEndSignal) {
+    if (position_ < INT64_MAX) ++position_;
+    return false;
+  }
+  // The line runs to the first LF or byte 26, or to the end of the file.
+  const char* begin = data + start;
+  std::size_t length = size - start;
+  if (const void* lf = std::memchr(begin, '\n', length)) length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+  if (const void* eof = std::memchr(begin, kEndSignal, length)) length = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
+  // The terminator (or the end of the file, read as byte 26) is consumed.
+  position_ = static_cast<std::int64_t>(start + length);
+
+  if (std::memchr(begin, '\r', length) == nullptr) {
+    line.assign(begin, length);
+  } else {
+    line.reserve(length);
+    for (std::size_t k = 0; k < length; ++k) {
+      if (begin[k] != '\r') line.push_back(begin[k]);
+    }
+  }
+  return true;
+}
+
+std::string TReadLine::ReadLn(std::string& line) {
+  if (!NextLine(line)) line.assign(1, kEndSignal);
+  return line;
+}
+
+}  // namespace lodrin

@@ -1,0 +1,44 @@
+// TReadLine: a text file read one line at a time through a read-only mapping.
+// A line ends at LF or at the end of the file; CR bytes are dropped wherever they stand;
+// byte 26 (0x1A) ends a line and, at the start of a line or past the end, is the end signal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/MapUnit.h"
+
+namespace lodrin {
+
+class EReadLineError : public ELodrinError {
+ public:
+  using ELodrinError::ELodrinError;
+};
+
+// The one-character text that ReadLn returns at the end of the data.
+inline constexpr char kEndSignal = '\x1a';
+
+class TReadLine : public TMap {
+ public:
+  // Maps the file; raises EReadLineError "Open read error" when it cannot be read (missing,
+  // unreadable or empty), "ReadLine error " + the reason for a bad name.
+  explicit TReadLine(const std::string& fileName);
+
+  // Back to before the first byte.
+  void Reset() noexcept { position_ = -1; }
+  // The next byte; 26 at and after the end of the file.
+  std::uint8_t ReadChar(std::uint8_t& c);
+  // The next line without its LF and CR bytes, or the one-character end signal.
+  std::string ReadLn(std::string& line);
+  // Faster form for loops: fills line and returns false at the end signal.
+  bool NextLine(std::string& line);
+
+  // The number of the byte last read; -1 before the first byte. Kept in 64 bits so that
+  // files over 2 GiB read whole.
+  std::int64_t Position() const noexcept { return position_; }
+
+ private:
+  std::int64_t position_ = -1;
+};
+
+}  // namespace lodrin

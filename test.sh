@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: a normal build with warnings as
+# errors, a sanitizer build (ASan + UBSan, leak detection on), and short fuzz runs when clang
+# is present. LODRIN_FUZZ_SECONDS sets the length of each fuzz run (0 skips them).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/lodrin-xdg.XXXXXX)}"
+chmod 700 "$XDG_RUNTIME_DIR"
+export LSAN_OPTIONS="suppressions=$PWD/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+jobs=$(nproc)
+
+run_build() {  # DIR CMAKE-ARGS...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+echo "== normal build"
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_WERROR=ON
+echo "== sanitizer build"
+run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
+
+fuzz_seconds=${LODRIN_FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
+  echo "== fuzz runs ($fuzz_seconds s each)"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  fuzz/run.sh "$fuzz_seconds" build-fuzz
+fi
+echo "All test stages passed."
