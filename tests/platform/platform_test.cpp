@@ -1,1 +1,240 @@
-#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+#include "platform/byte_file.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/fs.h"
+#include "platform/io_hooks.h"
+#include "platform/mapped_file.h"
+#include "platform/text_file.h"
+#include "tests/common/temp_dir.h"
+
+namespace lodrin::platform {
+namespace {
+
+using lodrin::testing::ReadText;
+using lodrin::testing::TempDirTest;
+using lodrin::testing::WriteText;
+
+class PlatformTest : public TempDirTest {
+ protected:
+  void TearDown() override { SetIoFaultHook({}); }
+  std::byte B(char c) { return static_cast<std::byte>(c); }
+};
+
+TEST_F(PlatformTest, MappedFileMapsAWholeFile) {
+  WriteText(File("a.bin"), "hello");
+  MappedFile map;
+  ASSERT_EQ(map.Map(File("a.bin")), 0);
+  ASSERT_EQ(map.Bytes().size(), 5u);
+  EXPECT_EQ(map.Bytes()[4], B('o'));
+  MappedFile moved = std::move(map);
+  EXPECT_FALSE(map.IsMapped());
+  EXPECT_EQ(moved.Bytes()[0], B('h'));
+}
+
+TEST_F(PlatformTest, MappedFileReportsTheFailingStep) {
+  WriteText(File("empty"), "");
+  std::filesystem::create_directory(File("dir"));
+  ::mkfifo(File("fifo").c_str(), 0600);
+  struct Case {
+    const char* name;
+    std::string path;
+    int open_rc;
+    int mapping_rc;
+  } cases[] = {
+      {"missing", File("missing"), ENOENT, -1},
+      {"directory", File("dir"), EISDIR, -1},
+      {"fifo does not block", File("fifo"), EINVAL, -1},
+      {"empty file cannot be mapped", File("empty"), 0, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MappedFile map;
+    EXPECT_EQ(map.OpenFile(c.path), c.open_rc);
+    if (c.mapping_rc >= 0) {
+      EXPECT_EQ(map.CreateMapping(), c.mapping_rc);
+      EXPECT_NE(map.MapView(), 0);
+    }
+    EXPECT_TRUE(map.Bytes().empty());
+    EXPECT_EQ(map.Map(c.path), c.open_rc != 0 ? c.open_rc : c.mapping_rc);
+  }
+}
+
+TEST_F(PlatformTest, ByteFileResultCodes) {
+  ByteFile file;
+  std::size_t got = 0;
+  std::byte buf[4];
+  EXPECT_EQ(file.Write("x", 1), kNotOpen);
+  EXPECT_EQ(file.Seek(0), kNotOpen);
+  EXPECT_EQ(file.Read(buf, got), kNotOpen);
+  EXPECT_EQ(file.Close(), kNotOpen);
+  EXPECT_EQ(file.OpenExisting(File("missing")), 2);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.Create(File("no-such-dir/x")), ENOENT);
+}
+
+TEST_F(PlatformTest, ByteFileBuffersOverwritesAndGaps) {
+  ByteFile file;
+  ASSERT_EQ(file.Create(File("f")), 0);
+  ASSERT_EQ(file.Write("abcdef", 6), 0);
+  // Rewrite inside the pending buffer, then jump past the end (leaving a zero-filled gap).
+  ASSERT_EQ(file.Seek(2), 0);
+  ASSERT_EQ(file.Write("XY", 2), 0);
+  ASSERT_EQ(file.Seek(8), 0);
+  ASSERT_EQ(file.Write("Z", 1), 0);
+  ASSERT_EQ(file.Seek(1), 0);
+  std::byte buf[4];
+  std::size_t got = 0;
+  ASSERT_EQ(file.Read(buf, got), 0);
+  ASSERT_EQ(got, 4u);
+  EXPECT_EQ(buf[1], B('X'));
+  EXPECT_EQ(buf[3], B('e'));
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadText(File("f")), std::string("abXYef\0\0Z", 9));
+
+  // Reopen an existing file: contents stay, writes land at the position.
+  ASSERT_EQ(file.OpenExisting(File("f")), 0);
+  ASSERT_EQ(file.Seek(8), 0);
+  ASSERT_EQ(file.Write("!!", 2), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadText(File("f")), std::string("abXYef\0\0!!", 10));
+}
+
+TEST_F(PlatformTest, ByteFileLargeWritesKeepOrder) {
+  std::string big(3 << 20, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = 'b';
+  ByteFile file;
+  ASSERT_EQ(file.Create(File("big")), 0);
+  ASSERT_EQ(file.Write("head", 4), 0);
+  ASSERT_EQ(file.Write(big.data(), big.size()), 0);
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(file.Write("0123456789", 10), 0);
+  ASSERT_EQ(file.Seek(0), 0);
+  ASSERT_EQ(file.Write("HEAD", 4), 0);
+  ASSERT_EQ(file.Close(), 0);
+  const std::string text = ReadText(File("big"));
+  ASSERT_EQ(text.size(), 4 + big.size() + 1000000);
+  EXPECT_EQ(text.substr(0, 4), "HEAD");
+  EXPECT_EQ(text.substr(4, big.size()), big);
+  EXPECT_EQ(text.substr(text.size() - 10), "0123456789");
+}
+
+// A full disk shows only when the buffer goes out: at a later write or at close.
+TEST_F(PlatformTest, ByteFileFailuresAtFlushAndCloseReachTheCaller) {
+  std::filesystem::create_symlink("/dev/full", File("full"));
+  {
+    ByteFile file;
+    ASSERT_EQ(file.Create(File("full")), 0);
+    ASSERT_EQ(file.Write("abc", 3), 0);
+    EXPECT_EQ(file.Close(), ENOSPC);
+    EXPECT_FALSE(file.IsOpen());
+  }
+  {
+    ByteFile file;
+    ASSERT_EQ(file.Create(File("full")), 0);
+    std::string block(1 << 19, 'x');
+    int rc = 0;
+    for (int i = 0; i < 4 && rc == 0; ++i) rc = file.Write(block.data(), block.size());
+    EXPECT_EQ(rc, ENOSPC);
+    file.Close();
+  }
+  {
+    ByteFile file;
+    ASSERT_EQ(file.Create(File("full")), 0);
+    ASSERT_EQ(file.Write("abc", 3), 0);
+    ASSERT_EQ(file.Seek(1 << 22), 0);
+    EXPECT_EQ(file.Write("d", 1), ENOSPC);  // moving the window flushes the pending bytes
+    file.Close();
+  }
+}
+
+TEST_F(PlatformTest, FaultHookFailsTheNamedStep) {
+  for (IoStep step : {IoStep::kCreate, IoStep::kWrite, IoStep::kSeek, IoStep::kClose}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    SetIoFaultHook([step](IoStep s, const std::string&) { return s == step ? EIO : 0; });
+    ByteFile file;
+    int rc = file.Create(File("f"));
+    if (rc == 0) rc = file.Write("a", 1);
+    if (rc == 0) rc = file.Seek(0);
+    const int close_rc = file.Close();
+    if (rc == 0) rc = close_rc;
+    EXPECT_EQ(rc, EIO);
+  }
+}
+
+TEST_F(PlatformTest, TextOutFileRaisesWithCodeAndMessage) {
+  TextOutFile ok;
+  ok.Create(File("t.txt"));
+  ok.Write("a\r\nb\r\n");
+  ok.Close();
+  EXPECT_EQ(ReadText(File("t.txt")), "a\r\nb\r\n");
+
+  TextOutFile bad;
+  try {
+    bad.Create(File("missing-dir/t.txt"));
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), ENOENT);
+    EXPECT_EQ(std::string(e.what()), SystemMessage(ENOENT));
+  }
+
+  std::filesystem::create_symlink("/dev/full", File("full"));
+  TextOutFile full;
+  full.Create(File("full"));
+  full.Write("abc");
+  EXPECT_THROW(full.Close(), EInOutError);
+}
+
+// Writing past the file size limit gives EFBIG instead of the default SIGXFSZ kill.
+TEST_F(PlatformTest, FileSizeLimitIsAResultCode) {
+  struct rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = old;
+  low.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  ByteFile file;
+  ASSERT_EQ(file.Create(File("limited")), 0);
+  std::string block(4000, 'x');
+  const int write_rc = file.Write(block.data(), block.size());
+  const int close_rc = file.Close();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(write_rc == 0 ? close_rc : write_rc, EFBIG);
+}
+
+TEST_F(PlatformTest, FileTests) {
+  WriteText(File("f"), "x");
+  std::filesystem::create_directory(File("d.shp"));
+  std::filesystem::create_symlink(File("f"), File("link"));
+  std::filesystem::create_hard_link(File("f"), File("hard"));
+  EXPECT_TRUE(RegularFileExists(File("f")));
+  EXPECT_TRUE(RegularFileExists(File("link")));
+  EXPECT_FALSE(RegularFileExists(File("d.shp")));
+  EXPECT_FALSE(RegularFileExists(File("missing")));
+  EXPECT_FALSE(RegularFileExists(""));
+  EXPECT_TRUE(SameFile(File("f"), File("link")));
+  EXPECT_TRUE(SameFile(File("f"), File("hard")));
+  EXPECT_FALSE(SameFile(File("f"), File("d.shp")));
+  EXPECT_FALSE(SameFile(File("f"), File("missing")));
+}
+
+TEST(ClockTest, HookReplacesTheDate) {
+  const LocalDate real = Today();
+  EXPECT_GE(real.year, 2024);
+  EXPECT_GE(real.month, 1);
+  EXPECT_LE(real.day, 31);
+  SetClockHook([] { return LocalDate{1999, 12, 31}; });
+  EXPECT_EQ(Today().year, 1999);
+  SetClockHook({});
+  EXPECT_EQ(Today().year, real.year);
+}
+
+}  // namespace
+}  // namespace lodrin::platform

@@ -1,1 +1,109 @@
-#include <gtest/gtest.h>
+#include "support/RLMap.h"
+#include "tests/common/temp_dir.h"
+
+namespace lodrin {
+namespace {
+
+using testing::TempDirTest;
+using testing::WriteText;
+
+const std::string kEnd(1, '\x1a');
+
+class ReadLineTest : public TempDirTest {
+ protected:
+  std::vector<std::string> Lines(const std::string& text, int extra_end_calls = 2) {
+    WriteText(File("t.txt"), text);
+    TReadLine reader(File("t.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLn(line) != kEnd) {
+      lines.push_back(line);
+      if (lines.size() > 100) break;
+    }
+    for (int i = 0; i < extra_end_calls; ++i) EXPECT_EQ(reader.ReadLn(line), kEnd);
+    return lines;
+  }
+};
+
+TEST_F(ReadLineTest, LineRules) {
+  using L = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string text;
+    L lines;
+  } cases[] = {
+      {"CR LF", "abc\r\ndef", {"abc", "def"}},
+      {"LF at end", "abc\n", {"abc"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"CR anywhere", "a\rb\n", {"ab"}},
+      {"byte 26 mid-line", std::string("ab\x1a" "cd\n"), {"ab", "cd"}},
+      {"lone CR", "\r", {""}},
+      {"no LF", "x", {"x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Lines(c.text), c.lines);
+  }
+}
+
+// A byte 26 at the start of a line reads as the end signal; reading on continues after it.
+TEST_F(ReadLineTest, EndMarkAtLineStart) {
+  EXPECT_EQ(Lines(std::string("ab\n\x1a" "cd\n"), 0), std::vector<std::string>{"ab"});
+  TReadLine reader(File("t.txt"));
+  std::string line;
+  EXPECT_EQ(reader.ReadLn(line), "ab");
+  EXPECT_EQ(reader.ReadLn(line), kEnd);
+  EXPECT_EQ(reader.ReadLn(line), "cd");
+  EXPECT_EQ(reader.ReadLn(line), kEnd);
+}
+
+TEST_F(ReadLineTest, ReadCharAndResetAgreeWithReadLn) {
+  WriteText(File("t.txt"), "ab\r\ncd");
+  TReadLine reader(File("t.txt"));
+  std::uint8_t c = 0;
+  EXPECT_EQ(reader.Position(), -1);
+  EXPECT_EQ(reader.ReadChar(c), 'a');
+  EXPECT_EQ(c, 'a');
+  reader.Reset();
+  std::string line;
+  EXPECT_EQ(reader.ReadLn(line), "ab");
+  EXPECT_EQ(reader.Position(), 3);  // on the LF
+  EXPECT_EQ(reader.ReadChar(c), 'c');
+  EXPECT_EQ(reader.ReadLn(line), "d");
+  EXPECT_EQ(reader.ReadChar(c), 26);
+  EXPECT_EQ(reader.ReadChar(c), 26);
+  EXPECT_EQ(reader.Position(), 8);  // moves on by one each call past the end
+  reader.Reset();
+  EXPECT_EQ(reader.ReadLn(line), "ab");
+}
+
+TEST_F(ReadLineTest, ConstructorFailures) {
+  WriteText(File("empty"), "");
+  struct Case {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {File("missing"), "Open read error"},
+      {File("empty"), "Open read error"},
+      {dir_.Path().string(), "Open read error"},
+      {"", "ReadLine error No file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      TReadLine reader(c.path);
+      ADD_FAILURE() << "no exception";
+    } catch (const EReadLineError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(ReadLineTest, LongLineReadsWhole) {
+  std::string text(5 << 20, 'x');
+  text += "\r\nend";
+  EXPECT_EQ(Lines(text, 0), (std::vector<std::string>{std::string(5 << 20, 'x'), "end"}));
+}
+
+}  // namespace
+}  // namespace lodrin
