@@ -1,0 +1,43 @@
+// Number text of the GCP file: parsing with StrToFloatDefault and the fixed-point and general
+// formats the writer and the point's text columns use. Nothing here depends on the C or C++
+// locale: the decimal mark is always '.' on output, and '.' or ',' on input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lodrin {
+
+// The number the text holds, or defaultValue when the text is not a valid number.
+// Leading and trailing spaces and tabs are ignored. The decimal mark is the first '.', or the
+// first ',' when there is no '.'. Valid text: an optional sign, digits, optionally the mark and
+// digits, optionally 'E'/'e', an optional sign and at least one digit; either digit run before
+// the exponent may be empty, but the text must not be empty or a sign alone.
+// A magnitude beyond the 64-bit range gives a signed infinity, one below it a signed zero (the
+// nearest 64-bit values), so an absurd exponent is neither rejected nor clamped.
+double StrToFloatDefault(std::string_view text, double defaultValue);
+
+// Fixed-point output: the value correctly rounded to `decimals` digits after '.', with a '-'
+// for every value whose sign bit is set (so -0.0 and -0.0001 give "-0.000"), no '.' when
+// decimals is 0. The text is exactly that of std::to_chars(chars_format::fixed, decimals) for
+// every value, infinities and NaNs included ("inf", "-inf", "nan", "-nan"); huge magnitudes are
+// written with all their integer digits. decimals is clamped to 0..kMaxDecimals.
+inline constexpr int kMaxDecimals = 9;
+// Room for the longest fixed text: sign, 309 integer digits, '.', kMaxDecimals digits.
+inline constexpr std::size_t kMaxFixedChars = 1 + 309 + 1 + kMaxDecimals;
+
+// Writes the fixed text at first (room for kMaxFixedChars) and returns the end of it.
+char* WriteFixed(char* first, double value, int decimals);
+
+// Appends the fixed text right-aligned with spaces to width; longer text is appended whole.
+void AppendFixed(std::string& out, double value, int decimals, std::size_t width);
+
+// The general text form of a value: at most 15 significant digits, no trailing zeros, no '.'
+// for whole numbers, fixed notation for magnitudes from 1e-4 to below 1e15 (after rounding),
+// otherwise "d.dddE[-]x" (e.g. "1E15", "1.5E-5"). The decimal mark is '.' regardless of the
+// user's settings, so the text reads back the same everywhere. Zero of either sign gives "0";
+// infinities and NaNs give "INF", "-INF" and "NAN".
+std::string FormatGeneral(double value);
+
+}  // namespace lodrin

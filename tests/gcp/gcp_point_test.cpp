@@ -1,0 +1,132 @@
+// The control point: constructors, the seven text columns and the setter contract.
+#include "gcp/GCPoint.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace lodrin {
+namespace {
+
+TEST(GCPointTest, EmptyPoint) {
+  const TGCPoint p;
+  EXPECT_EQ(p.GetName(), "");
+  EXPECT_FALSE(p.GetEnabled());
+  EXPECT_FALSE(p.GetMarked());
+  EXPECT_EQ(p.GetImageX(), 0);
+  EXPECT_EQ(p.GetImageY(), 0);
+  EXPECT_EQ(p.GetMapX(), 0);
+  EXPECT_EQ(p.GetMapY(), 0);
+  EXPECT_EQ(p.GetMapZ(), 0);
+  const TGCPoint fromNone(static_cast<const TGCPoint*>(nullptr));
+  EXPECT_EQ(fromNone.GetName(), "");
+  EXPECT_FALSE(fromNone.GetEnabled());
+}
+
+// A point whose getters are overridden: the copy constructor reads through them.
+class ShiftedPoint : public TGCPoint {
+ public:
+  double GetMapX() const override { return TGCPoint::GetMapX() + 1000; }
+  bool GetMarked() const override { return true; }
+};
+
+TEST(GCPointTest, CopyTakesValuesThroughTheGettersButNotMarked) {
+  ShiftedPoint source;
+  source.SetName("N");
+  source.SetEnabled(true);
+  source.SetImageX(1);
+  source.SetImageY(2);
+  source.SetMapX(3);
+  source.SetMapY(4);
+  source.SetMapZ(5);
+  const TGCPoint copy(&source);
+  EXPECT_EQ(copy.GetName(), "N");
+  EXPECT_TRUE(copy.GetEnabled());
+  EXPECT_FALSE(copy.GetMarked());
+  EXPECT_EQ(copy.GetImageX(), 1);
+  EXPECT_EQ(copy.GetImageY(), 2);
+  EXPECT_EQ(copy.GetMapX(), 1003);
+  EXPECT_EQ(copy.GetMapY(), 4);
+  EXPECT_EQ(copy.GetMapZ(), 5);
+}
+
+TEST(GCPointTest, LineConstructor) {
+  const TGCPoint p(std::string_view("P1 yes 1 2 3 4 5"));
+  EXPECT_EQ(p.GetName(), "P1");
+  EXPECT_TRUE(p.GetEnabled());
+  EXPECT_EQ(p.GetImageX(), 1);
+  EXPECT_EQ(p.GetImageY(), 2);
+  EXPECT_EQ(p.GetMapX(), 3);
+  EXPECT_EQ(p.GetMapY(), 4);
+  EXPECT_EQ(p.GetMapZ(), 5);
+  const TGCPoint empty(std::string_view(""));
+  EXPECT_EQ(empty.GetName(), "");
+  EXPECT_FALSE(empty.GetEnabled());
+  EXPECT_EQ(empty.GetMapZ(), 0);
+}
+
+TEST(GCPointTest, GetColumnText) {
+  TGCPoint p;
+  p.SetName("Name 1");
+  p.SetEnabled(true);
+  p.SetImageX(0.5);
+  p.SetImageY(-2);
+  p.SetMapX(512345.678);
+  p.SetMapY(1e20);
+  p.SetMapZ(0.00001);
+  const char* expected[] = {"Name 1", "Yes", "0.5", "-2", "512345.678", "1E20", "1E-5"};
+  for (int k = 0; k < 7; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(p.GetColumnText(k), expected[k]);
+  }
+  EXPECT_EQ(p.GetColumnText(-1), "");
+  EXPECT_EQ(p.GetColumnText(7), "");
+  p.SetEnabled(false);
+  EXPECT_EQ(p.GetColumnText(1), "No");
+}
+
+TEST(GCPointTest, SetColumnText) {
+  struct Case {
+    int column;
+    const char* text;
+    const char* shown;  // GetColumnText of the column afterwards
+  };
+  const Case cases[] = {
+      {0, " spaced name ", " spaced name "},
+      {1, "yes", "Yes"},
+      {1, "No", "No"},
+      {1, "YeS", "Yes"},
+      {1, " yes", "No"},
+      {1, "ja", "No"},
+      {2, "1,5", "1.5"},
+      {3, "-2.5E2", "-250"},
+      {4, "abc", "0"},
+      {5, " 7 ", "7"},
+      {6, "1.2.3", "0"},
+  };
+  TGCPoint p;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + " " + c.text);
+    p.SetMapX(99);
+    p.SetColumnText(c.column, c.text);
+    EXPECT_EQ(p.GetColumnText(c.column), c.shown);
+  }
+  // Out-of-range columns change nothing.
+  p.SetColumnText(7, "5");
+  p.SetColumnText(-1, "5");
+  EXPECT_EQ(p.GetColumnText(0), " spaced name ");
+  EXPECT_EQ(p.GetMapX(), 99);
+}
+
+TEST(GCPointTest, SettersStoreWithoutChecks) {
+  TGCPoint p;
+  p.SetMarked(true);
+  EXPECT_TRUE(p.GetMarked());
+  p.SetMapX(-1e308);
+  EXPECT_EQ(p.GetMapX(), -1e308);
+  p.SetName(std::string("a\tb\0c", 5));
+  EXPECT_EQ(p.GetName().size(), 5u);
+}
+
+}  // namespace
+}  // namespace lodrin

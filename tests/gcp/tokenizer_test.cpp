@@ -1,0 +1,82 @@
+// The tokenizer: ExtractToken on an explicit text and cursor, and NextToken on the shared state.
+#include "gcp/Tokenizer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace lodrin {
+namespace {
+
+TEST(ExtractTokenTest, Table) {
+  struct Case {
+    const char* text;
+    std::size_t cursor;
+    const char* token;
+    std::size_t cursorAfter;
+  };
+  const Case cases[] = {
+      {"abc def", 1, "abc", 4},    // left on the ending delimiter
+      {"abc def", 4, "def", 8},    // just past the end
+      {"  \t x", 1, "x", 6},
+      {"abc", 2, "bc", 4},
+      {"", 1, "", 1},
+      {" \t ", 1, "", 4},
+      {"abc", 4, "", 4},
+      {"abc", 9, "", 9},
+      {"a;b", 1, "a;b", 4},        // only space and tab separate
+      {"a\r b", 1, "a\r", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\" at " + std::to_string(c.cursor));
+    std::size_t cursor = c.cursor;
+    EXPECT_EQ(ExtractToken(c.text, cursor, kGcpDelimiters), c.token);
+    EXPECT_EQ(cursor, c.cursorAfter);
+  }
+}
+
+TEST(ExtractTokenTest, OtherDelimiters) {
+  std::size_t cursor = 1;
+  EXPECT_EQ(ExtractToken(",,a b,c", cursor, ","), "a b");
+  EXPECT_EQ(cursor, 6u);
+  cursor = 1;
+  EXPECT_EQ(ExtractToken("x;y|z", cursor, ";|,"), "x");
+}
+
+TEST(NextTokenTest, WalksTheSharedText) {
+  SetTokenText("  P1\t\tYes  1.5 ");
+  std::vector<std::string> tokens;
+  for (int k = 0; k < 6; ++k) tokens.push_back(NextToken(kGcpDelimiters));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"P1", "Yes", "1.5", "", "", ""}));
+}
+
+TEST(NextTokenTest, StepsPastOneDelimiterOnly) {
+  // NextToken moves one position past the delimiter; ExtractToken then skips the rest.
+  SetTokenText("a b");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "a");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "b");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "");
+}
+
+TEST(NextTokenTest, SetTokenTextStartsOver) {
+  SetTokenText("one two");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "one");
+  SetTokenText("three");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "three");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "");
+  // Many calls at the end stay empty.
+  for (int k = 0; k < 100; ++k) EXPECT_EQ(NextToken(kGcpDelimiters), "");
+  SetTokenText("");
+  EXPECT_EQ(NextToken(kGcpDelimiters), "");
+}
+
+TEST(NextTokenTest, TheSharedTextIsACopy) {
+  std::string line = "alpha beta";
+  SetTokenText(line);
+  line = "gamma delta";
+  EXPECT_EQ(NextToken(kGcpDelimiters), "alpha");
+}
+
+}  // namespace
+}  // namespace lodrin
