@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# Times both conversions of build/lodrin (command-line mode, no display) against peers doing the
+# same work on the same files, interleaved run by run, and checks that the outputs agree.
+#
+#   bench/run.sh
+#
+# Environment (all optional):
+#   BENCH_SCALE    size factor of the inputs (1 = 2,000,000 line vertices, 1,000,000 points,
+#                  1,000,000 GCP lines; 0.01 for a quick smoke run)              default 1
+#   BENCH_ROUNDS   interleaved rounds per case                                    default 5
+#   BENCH_DATA     folder for generated inputs (cached per scale), tools, scratch default bench/data
+#   BENCH_PEERS    peers to run: any of shapelib ogr2ogr pyshp                   default shapelib ogr2ogr
+#                  (pyshp is never the fastest and takes long: GCP -> shape ~8 s or more per run)
+#   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp
+#                  (startup = lodrin alone on a one-line GCP file: its fixed cost) default all four
+#   BENCH_BUILD    build folder in which lodrin is built (configured if missing)  default build
+#   BENCH_LODRIN   the program to time (then nothing is built)                   default BENCH_BUILD/lodrin
+#   BENCH_NO_BUILD set to 1 to use the program as it is, without building it
+#
+# Peers: shapelib = bench/peers/shp_peer.c (SHPReadObject + fprintf "%10.3f"; SHPWriteObject +
+# DBFWriteStringAttribute); pyshp = bench/peers/pyshp_peer.py; ogr2ogr = GCP -> shape only, timed
+# on a CSV (NAME,X,Y) that the generator writes beside the GCP file: the CSV is prepared, not timed.
+#
+# Exit status: 0 when every output check passed and every target was met, 1 otherwise.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+scale=${BENCH_SCALE:-1}
+rounds=${BENCH_ROUNDS:-5}
+data_root=${BENCH_DATA:-$here/data}
+peers=${BENCH_PEERS:-shapelib ogr2ogr}
+cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp}
+build=${BENCH_BUILD:-$root/build}
+lodrin=${BENCH_LODRIN:-$build/lodrin}
+python=/usr/bin/python3
+
+die() { echo "bench: $*" >&2; exit 2; }
+has() { [[ " $1 " == *" $2 "* ]]; }
+
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "BENCH_ROUNDS must be a positive whole number"
+[[ $scale =~ ^[0-9]*\.?[0-9]+$ ]] || die "BENCH_SCALE must be a positive number"
+count() { awk -v s="$scale" -v n="$1" 'BEGIN { c = int(n * s + 0.5); if (c < 1) c = 1; print c }'; }
+line_records=$(count 20000)
+point_records=$(count 1000000)
+gcp_lines=$(count 1000000)
+
+for tool in /usr/bin/time g++ gcc "$python"; do
+  command -v "$tool" >/dev/null || die "$tool is missing (apt-get install time g++ gcc python3)"
+done
+has "$peers" ogr2ogr && { command -v ogr2ogr >/dev/null || die "ogr2ogr is missing (apt-get install gdal-bin)"; }
+"$python" -c 'import shapefile' 2>/dev/null || die "pyshp is missing (apt-get install python3-pyshp)"
+[ -f /usr/include/shapefil.h ] || die "shapelib headers are missing (apt-get install libshp-dev)"
+
+# --- the product ------------------------------------------------------------------------------
+if [ "${BENCH_NO_BUILD:-0}" != 1 ] && [ -z "${BENCH_LODRIN:-}" ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$build" --target lodrin -j 2 >"$build/.bench-build.log" 2>&1 ||
+    { tail -n 20 "$build/.bench-build.log" >&2; die "building lodrin failed (log: $build/.bench-build.log)"; }
+fi
+[ -x "$lodrin" ] || die "$lodrin does not exist; build it or set BENCH_LODRIN"
+
+# --- tools (built here, not by the product's build) --------------------------------------------
+tools=$data_root/tools
+mkdir -p "$tools"
+if [ ! -x "$tools/gen" ] || [ "$here/gen/gen.cpp" -nt "$tools/gen" ]; then
+  g++ -std=c++20 -O2 -Wall -Wextra -o "$tools/gen" "$here/gen/gen.cpp"
+fi
+if [ ! -x "$tools/shp_peer" ] || [ "$here/peers/shp_peer.c" -nt "$tools/shp_peer" ]; then
+  gcc -std=c11 -D_GNU_SOURCE -O2 -Wall -Wextra -o "$tools/shp_peer" "$here/peers/shp_peer.c" -lshp
+fi
+
+# --- inputs (cached per scale; regenerated when the generator changes) ---------------------------
+data=$data_root/scale-$scale
+stamp="$(sha256sum "$here/gen/gen.cpp" | cut -c1-16) $line_records $point_records $gcp_lines"
+if [ "$(cat "$data/complete" 2>/dev/null)" != "$stamp" ]; then
+  echo "Generating inputs in $data ..."
+  rm -rf "$data"
+  mkdir -p "$data"
+  "$tools/gen" "$data" "$line_records" "$point_records" "$gcp_lines"
+  echo "$stamp" >"$data/complete"
+fi
+line_vertices=$((line_records * 100))
+
+# --- one timed run -------------------------------------------------------------------------------
+work=$data_root/work
+results=$work/results.tsv
+if [ -e "$work" ] && [ ! -f "$work/.bench-scratch" ]; then
+  die "$work exists but is not a scratch folder of this script; remove it or choose another BENCH_DATA"
+fi
+rm -rf "$work"
+mkdir -p "$work"
+touch "$work/.bench-scratch"
+: >"$results"
+
+# Puts the input files into a fresh scratch folder (hard links when possible: the tools only read
+# them, and every output lands beside them under new names).
+stage() {
+  local dir=$1
+  shift
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local f
+  for f in "$@"; do ln "$data/$f" "$dir/$f" 2>/dev/null || cp "$data/$f" "$dir/$f"; done
+}
+
+# run CASE TOOL ROUND UNITS DIR OUTPUT... -- COMMAND...: times COMMAND in DIR; the run counts when
+# it exits 0 and every OUTPUT exists. Appends a line to results.tsv and the outputs' checksums to
+# DIR/../TOOL.sums.
+run() {
+  local case=$1 tool=$2 round=$3 units=$4 dir=$5
+  shift 5
+  local outputs=()
+  while [ "$1" != -- ]; do outputs+=("$1"); shift; done
+  shift
+  local t0 t1 status=0
+  t0=$(date +%s%N)
+  (cd "$dir" && /usr/bin/time -f '%e %M %U %S' -o "$dir/.time" "$@" >"$dir/.log" 2>&1) || status=$?
+  t1=$(date +%s%N)
+  local rss cpu seconds ok=ok o
+  rss=$(tail -n 1 "$dir/.time" 2>/dev/null | awk '{ print $2 }') || rss=0
+  cpu=$(tail -n 1 "$dir/.time" 2>/dev/null | awk '{ printf "%.2f", $3 + $4 }') || cpu=0
+  seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+  [ "$status" -eq 0 ] || ok="exit-$status"
+  for o in "${outputs[@]}"; do
+    if [ ! -f "$dir/$o" ]; then ok=no-output; fi
+  done
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$case" "$tool" "$round" "$seconds" "${rss:-0}" "$units" "$ok" "${cpu:-0}" \
+    >>"$results"
+  if [ "$ok" = ok ]; then
+    (cd "$dir" && md5sum "${outputs[@]}") | tr '\n' ' ' >>"$dir.sums"
+    echo >>"$dir.sums"
+  else
+    echo "  $tool round $round: $ok; its output:"
+    head -n 5 "$dir/.log" | sed 's/^/    /'
+  fi
+  printf '  %-8s round %d: %ss (cpu %ss) %s\n' "$tool" "$round" "$seconds" "${cpu:-?}" "$ok"
+}
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: runs an output check and reports it
+  local what=$1
+  shift
+  if "$@" >"$work/.check" 2>&1; then
+    echo "  same: $what"
+  else
+    echo "  DIFFERENT: $what"
+    head -n 8 "$work/.check" | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+# Each tool must write the same bytes in every round.
+check_rounds() {
+  local sums
+  for sums in "$work"/*/*.sums; do
+    [ -f "$sums" ] || continue
+    if [ "$(sort -u "$sums" | wc -l)" -gt 1 ]; then
+      echo "  DIFFERENT: outputs of ${sums%.sums} vary between rounds"
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+gcp_diff() {  # cmp, and on a difference the two lines
+  if ! cmp "$1" "$2"; then
+    local line
+    line=$(cmp "$1" "$2" 2>/dev/null | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    [ -n "$line" ] && { sed -n "${line}p" "$1" | cat -A; sed -n "${line}p" "$2" | cat -A; }
+    return 1
+  fi
+}
+
+shp_same() {  # identical bytes, or else the same points
+  if cmp -s "$1" "$2" && cmp -s "${1%.*}.shx" "${2%.*}.shx"; then return 0; fi
+  echo "main or index file bytes differ; comparing the points:"
+  "$python" "$here/tools.py" samepoints "$1" "$2"
+}
+
+# Command-line mode without a display: the program then picks Qt's offscreen platform.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+
+lodrin_note=""
+shp2gcp_case() {  # CASE BASE UNITS
+  local case=$1 base=$2 units=$3 r
+  echo "== $case: $base.shp, $units vertices -> GCP, $rounds rounds"
+  cat "$data/$base.shp" "$data/$base.shx" >/dev/null
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/$case/lodrin" "$base.shp" "$base.shx"
+    run "$case" lodrin "$r" "$units" "$work/$case/lodrin" "$base.gcp" -- "${no_display[@]}" "$lodrin" "$base.shp"
+    if has "$peers" shapelib; then
+      stage "$work/$case/shapelib" "$base.shp" "$base.shx"
+      run "$case" shapelib "$r" "$units" "$work/$case/shapelib" "$base.gcp" -- \
+        "$tools/shp_peer" shp2gcp "$base.shp" "$base.gcp"
+    fi
+    if has "$peers" pyshp; then
+      stage "$work/$case/pyshp" "$base.shp" "$base.shx"
+      run "$case" pyshp "$r" "$units" "$work/$case/pyshp" "$base.gcp" -- \
+        "$python" "$here/peers/pyshp_peer.py" shp2gcp "$base.shp" "$base.gcp"
+    fi
+  done
+  local ref=""
+  has "$peers" shapelib && ref=shapelib
+  [ -z "$ref" ] && has "$peers" pyshp && ref=pyshp
+  [ -n "$ref" ] || return 0
+  if [ -f "$work/$case/lodrin/$base.gcp" ]; then
+    check "lodrin $base.gcp = $ref $base.gcp" gcp_diff "$work/$case/lodrin/$base.gcp" "$work/$case/$ref/$base.gcp"
+  else
+    lodrin_note="lodrin wrote no output (does build/lodrin convert yet? its output: $(head -c 300 "$work/$case/lodrin/.log" | tr '\n' ' '))"
+    echo "  $lodrin_note"
+  fi
+  if [ "$ref" = shapelib ] && has "$peers" pyshp; then
+    check "pyshp $base.gcp = shapelib $base.gcp" gcp_diff "$work/$case/pyshp/$base.gcp" "$work/$case/shapelib/$base.gcp"
+  fi
+}
+
+gcp2shp_case() {
+  local case=gcp2shp units=$gcp_lines r
+  echo "== $case: survey.gcp, $units points -> point shape file set, $rounds rounds"
+  cat "$data/survey.gcp" "$data/survey.csv" >/dev/null
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/$case/lodrin" survey.gcp
+    run "$case" lodrin "$r" "$units" "$work/$case/lodrin" survey.shp survey.shx survey.DBF -- \
+      "${no_display[@]}" "$lodrin" survey.gcp
+    if has "$peers" shapelib; then
+      stage "$work/$case/shapelib" survey.gcp
+      run "$case" shapelib "$r" "$units" "$work/$case/shapelib" survey.shp survey.shx survey.dbf -- \
+        "$tools/shp_peer" gcp2shp survey.gcp survey.shp
+    fi
+    if has "$peers" ogr2ogr; then
+      stage "$work/$case/ogr2ogr" survey.csv survey.csvt
+      run "$case" ogr2ogr "$r" "$units" "$work/$case/ogr2ogr" survey.shp survey.shx survey.dbf -- \
+        ogr2ogr -f "ESRI Shapefile" survey.shp survey.csv \
+        -oo X_POSSIBLE_NAMES=X -oo Y_POSSIBLE_NAMES=Y -oo KEEP_GEOM_COLUMNS=NO
+    fi
+    if has "$peers" pyshp; then
+      stage "$work/$case/pyshp" survey.gcp
+      run "$case" pyshp "$r" "$units" "$work/$case/pyshp" survey.shp survey.shx survey.dbf -- \
+        "$python" "$here/peers/pyshp_peer.py" gcp2shp survey.gcp survey.shp
+    fi
+  done
+  local ref="" tool
+  for tool in shapelib ogr2ogr pyshp; do
+    if has "$peers" $tool; then ref=$tool; break; fi
+  done
+  [ -n "$ref" ] || return 0
+  local refdir=$work/$case/$ref
+  if [ -f "$work/$case/lodrin/survey.shp" ]; then
+    check "lodrin survey.shp/.shx = $ref's" shp_same "$work/$case/lodrin/survey.shp" "$refdir/survey.shp"
+    check "lodrin survey.DBF records = $ref's" \
+      "$python" "$here/tools.py" dbfrecords "$work/$case/lodrin/survey.DBF" "$refdir/survey.dbf"
+  else
+    lodrin_note="lodrin wrote no output (does build/lodrin convert yet? its output: $(head -c 300 "$work/$case/lodrin/.log" | tr '\n' ' '))"
+    echo "  $lodrin_note"
+  fi
+  for tool in ogr2ogr pyshp; do
+    [ "$tool" != "$ref" ] && has "$peers" $tool || continue
+    check "$tool survey.shp/.shx = $ref's" shp_same "$work/$case/$tool/survey.shp" "$refdir/survey.shp"
+    check "$tool survey.dbf records = $ref's" \
+      "$python" "$here/tools.py" dbfrecords "$work/$case/$tool/survey.dbf" "$refdir/survey.dbf"
+  done
+}
+
+# The fixed cost of one lodrin run (process and window toolkit start, one point converted).
+startup_case() {
+  local r
+  echo "== startup: lodrin on a one-line GCP file, $rounds rounds"
+  head -n 1 "$data/survey.gcp" >"$data/one.gcp"
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/startup/lodrin" one.gcp
+    run startup lodrin "$r" 1 "$work/startup/lodrin" one.shp -- "${no_display[@]}" "$lodrin" one.gcp
+  done
+}
+
+echo "lodrin: $lodrin; scale $scale; peers: $peers; inputs: $data"
+has "$cases" startup && startup_case
+has "$cases" shp2gcp-lines && shp2gcp_case shp2gcp-lines lines "$line_vertices"
+has "$cases" shp2gcp-points && shp2gcp_case shp2gcp-points points "$point_records"
+has "$cases" gcp2shp && gcp2shp_case
+check_rounds
+
+echo
+echo "Median of $rounds interleaved rounds; wall time (cpu = user + system); peak RSS of the whole process"
+echo "(/usr/bin/time %M, mapped input included);"
+echo "vs best = median / fastest peer's median ($(nproc) cores, $(uname -m), load $(cut -d' ' -f1-3 /proc/loadavg))"
+status=0
+"$python" "$here/tools.py" table "$results" "$scale" || status=1
+[ -z "$lodrin_note" ] || echo "Note: $lodrin_note"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures output check(s) FAILED"
+  status=1
+else
+  echo "All output checks passed."
+fi
+echo "Raw results: $results; outputs of the last round under $work"
+exit $status
