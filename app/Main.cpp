@@ -1,0 +1,226 @@
+#include "app/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <utility>
+
+#include "app/convert.h"
+#include "app/qt_services.h"
+#include "platform/fs.h"
+#include "platform/ui_hooks.h"
+
+namespace lodrin {
+
+namespace {
+
+// Designed geometry, in pixels at 96 dots per inch (Qt scales logical pixels on other screens).
+constexpr int kLeft = 192;
+constexpr int kTop = 107;
+constexpr int kClientWidth = 349;
+constexpr int kClientHeight = 145;  // below the menu bar, status bar included
+
+QString FromLocal(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+
+struct LabelRow {
+  QLabel* TForm1::*member;
+  const char* name;
+  int left;
+  int top;
+  std::string text;
+  bool bold;
+  bool link;
+};
+
+}  // namespace
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+std::string MailTarget() {
+  std::string target = "mailto:";
+  target += kEmailAddress;
+  target += kMailSuffix;
+  return target;
+}
+
+std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (DirectionForPath(path) != Direction::kNone && platform::RegularFileExists(path)) files.push_back(path);
+  }
+  return files;
+}
+
+TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<OpenDialogService> openDialog,
+               QWidget* parent)
+    : QMainWindow(parent), args_(std::move(args)), drivers_(std::move(drivers)), openDialog_(std::move(openDialog)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Convert Shape file to Gcp file"));
+  setWindowIcon(ProgramIcon());
+  setAcceptDrops(true);
+
+  // Where "MS Sans Serif" is missing the system picks a similar sans-serif font.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  setFont(font);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  File1 = MainMenu1->addMenu(QStringLiteral("File"));
+  File1->setObjectName(QStringLiteral("File1"));
+  Open1 = File1->addAction(QStringLiteral("&Open"));
+  Open1->setObjectName(QStringLiteral("Open1"));
+  N1 = File1->addSeparator();
+  N1->setObjectName(QStringLiteral("N1"));
+  Exit1 = File1->addAction(QStringLiteral("E&xit"));
+  Exit1->setObjectName(QStringLiteral("Exit1"));
+  connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  setCentralWidget(client);
+
+  const LabelRow labels[] = {
+      {&TForm1::Label2, "Label2", 80, 8, "Convert ESRI shape file to text GCP file", false, false},
+      {&TForm1::Label4, "Label4", 20, 32, "Command line syntax: Lodrin <input shp file name>", true, false},
+      {&TForm1::Label1, "Label1", 90, 56, std::string(kMakerNotice), false, false},
+      {&TForm1::Label5, "Label5", 59, 80, "Home page: " + std::string(kHomePage), false, true},
+      {&TForm1::Label3, "Label3", 111, 105, "E-mail: " + std::string(kEmailAddress), false, true},
+  };
+  for (const LabelRow& row : labels) {
+    QLabel* label = row.link ? new TClickLabel(client) : new QLabel(client);
+    label->setObjectName(QString::fromLatin1(row.name));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(FromLocal(row.text));
+    if (row.bold) {
+      QFont bold = label->font();
+      bold.setBold(true);
+      label->setFont(bold);
+    }
+    if (row.link) {
+      QPalette linkPalette = label->palette();
+      linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+      label->setPalette(linkPalette);
+      label->setCursor(Qt::PointingHandCursor);
+    }
+    label->move(row.left, row.top);
+    label->adjustSize();
+    this->*row.member = label;
+  }
+  connect(static_cast<TClickLabel*>(Label5), &TClickLabel::clicked, this, &TForm1::Label5Click);
+  connect(static_cast<TClickLabel*>(Label3), &TClickLabel::clicked, this, &TForm1::Label3Click);
+
+  // The status text lives in a permanent label: a temporary status-bar message would be wiped
+  // as soon as the mouse passes over a menu item.
+  StatusBar1 = statusBar();
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFont(QApplication::font(StatusBar1));
+  StatusBar1->setSizeGripEnabled(true);
+  statusText_ = new QLabel(StatusBar1);
+  statusText_->setObjectName(QStringLiteral("StatusText"));
+  statusText_->setTextFormat(Qt::PlainText);
+  StatusBar1->addPermanentWidget(statusText_, 1);
+
+  if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
+  OpenDialog1 = openDialog_.get();
+
+  // The client area lies below the menu bar. The window cannot be made smaller than its
+  // designed size.
+  resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
+  setMinimumSize(size());
+  move(kLeft, kTop);
+}
+
+TForm1::~TForm1() = default;
+
+std::string TForm1::StatusText() const { return statusText_->text().toLocal8Bit().toStdString(); }
+
+void TForm1::SetStatusText(const std::string& text) { statusText_->setText(FromLocal(text)); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The start-up work runs once from the event loop: closing the window from inside the show
+  // event, before the loop runs, would lose the quit.
+  if (!shown_) {
+    shown_ = true;
+    QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+  }
+}
+
+void TForm1::FormShow() {
+  const CommandLineResult result = ApplyCommandLine(args_, drivers_);
+  if (result.statusText) SetStatusText(*result.statusText);
+  if (result.closeWindow) close();
+}
+
+void TForm1::Open1Click() {
+  const std::optional<OpenChoice> choice = OpenDialog1->Execute(kOpenFilter);
+  if (!choice) return;
+  // The selected file type decides the direction, never the extension of the chosen name.
+  Direction direction = Direction::kNone;
+  if (choice->filterIndex == 1) direction = Direction::kShapeToGcp;
+  if (choice->filterIndex == 2) direction = Direction::kGcpToShape;
+  if (const std::optional<std::string> status = RunConversion(direction, choice->path, drivers_)) {
+    SetStatusText(*status);
+  }
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::Label5Click() { platform::ShellOpen(std::string(kHomePage)); }
+
+void TForm1::Label3Click() {
+  if (!platform::ShellOpen(MailTarget())) platform::ShowMessage(platform::MessageKind::kPlain, std::string(kMailFailed));
+}
+
+namespace {
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return paths;
+}
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppableFiles(LocalFiles(event->mimeData())).empty()) event->acceptProposedAction();
+}
+
+// Every dropped .shp or .gcp file is converted by its extension, as on the command line, and
+// the window stays open. The status bar shows "Successful finish" when all of them completed,
+// otherwise the first failure (with the file's name when several were dropped).
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = DroppableFiles(LocalFiles(event->mimeData()));
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  std::optional<std::string> firstFailure;
+  for (const std::string& file : files) {
+    const std::optional<std::string> status = RunConversion(DirectionForPath(file), file, drivers_);
+    if (status && *status != kSuccessfulFinish && !firstFailure) {
+      firstFailure = files.size() == 1 ? *status : file + ": " + *status;
+    }
+  }
+  SetStatusText(firstFailure.value_or(std::string(kSuccessfulFinish)));
+}
+
+}  // namespace lodrin

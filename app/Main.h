@@ -1,0 +1,115 @@
+// The main window Form1 (class TForm1): five labels, the File menu, the status bar and the
+// file-open dialog. The conversion drivers and the open dialog are handed in, so tests can
+// replace them; the window itself only dispatches and shows the status text.
+#pragma once
+
+#include <QMainWindow>
+#include <QLabel>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+
+namespace lodrin {
+
+// The maker's notice, web address and e-mail address shown by the labels.
+inline constexpr std::string_view kMakerNotice = "Lodrin project, free software";
+inline constexpr std::string_view kHomePage = "https://lodrin.example.org";
+inline constexpr std::string_view kEmailAddress = "lodrin@example.org";
+inline constexpr std::string_view kMailSuffix = "?subject=About Lodrin Utility&body=Hello!";
+inline constexpr std::string_view kMailFailed = "Auto method failed.";
+
+// The filter of the Open dialog: description|pattern pairs; the 1-based index of the chosen
+// pair decides the direction of the conversion.
+inline constexpr std::string_view kOpenFilter = "Shape files (*.shp)|*.shp|GCP files (*.gcp)|*.gcp";
+
+// What an accepted Open dialog yields.
+struct OpenChoice {
+  std::string path;
+  int filterIndex = 0;  // 1-based position of the selected file type in the filter
+};
+
+// The file-open dialog as the window needs it.
+class OpenDialogService {
+ public:
+  virtual ~OpenDialogService() = default;
+  // Shows the dialog modally with `filter` ("description|pattern|..."); std::nullopt on cancel.
+  virtual std::optional<OpenChoice> Execute(std::string_view filter) = 0;
+};
+
+// A label that reports a left-button click; used for the two contact links.
+class TClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // args are the command-line arguments after the program name. Without a dialog the window
+  // uses the Qt file dialog.
+  explicit TForm1(std::vector<std::string> args, Drivers drivers = DefaultDrivers(),
+                  std::unique_ptr<OpenDialogService> openDialog = nullptr, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The text shown in the status bar.
+  std::string StatusText() const;
+
+  // Event handlers.
+  void FormShow();
+  void Open1Click();
+  void Exit1Click();
+  void Label5Click();
+  void Label3Click();
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  OpenDialogService* OpenDialog1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void SetStatusText(const std::string& text);
+
+  std::vector<std::string> args_;
+  Drivers drivers_;
+  std::unique_ptr<OpenDialogService> openDialog_;
+  QLabel* statusText_ = nullptr;
+  bool shown_ = false;
+};
+
+// The mailto: target of the e-mail label.
+std::string MailTarget();
+
+// The .shp/.gcp files among dropped local files that name existing regular files, in order.
+std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths);
+
+}  // namespace lodrin

@@ -1,0 +1,58 @@
+// Program start: the application object, the main window Form1, the event loop.
+#include <QApplication>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/qt_services.h"
+#include "platform/fs.h"
+
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// True when the environment names a platform that shows nothing on a screen.
+bool HeadlessPlatformRequested() {
+  const char* value = std::getenv("QT_QPA_PLATFORM");
+  if (value == nullptr) return false;
+  const std::string_view name(value);
+  return name.starts_with("offscreen") || name.starts_with("minimal");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The arguments as the system passed them, before Qt takes out its own options.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool fileArgument = !args.empty() && lodrin::platform::RegularFileExists(args.front());
+
+  // Without a display the command-line mode still works, on Qt's offscreen platform. Without a
+  // file to convert there is nothing such a run could do: the program says so and ends with
+  // exit code 1, so scripts can tell that no window was ever shown.
+  const bool noDisplay =
+      EnvSet("QT_QPA_PLATFORM") ? HeadlessPlatformRequested() : !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+  if (noDisplay && !fileArgument) {
+    std::cerr << "lodrin: no display available; give an existing .shp or .gcp file to convert it without a window\n";
+    return 1;
+  }
+  if (noDisplay && !EnvSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("lodrin"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Lodrin"));
+  QApplication::setWindowIcon(lodrin::ProgramIcon());
+  lodrin::InstallQtServices();
+
+  lodrin::TForm1 Form1(std::move(args));
+  Form1.show();
+  QApplication::exec();
+  // The program ends when its window closes, with exit code 0 whatever a conversion reported.
+  return 0;
+}

@@ -1,0 +1,93 @@
+// Fakes for the window tests: recording drivers, a scripted Open dialog, recording UI hooks.
+#pragma once
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Main.h"
+#include "platform/ui_hooks.h"
+#include "tests/common/temp_dir.h"
+
+namespace lodrin::testing {
+
+struct DriverCall {
+  std::string driver;  // "shapeToGcp" or "gcpToShape"
+  std::string input;
+  std::string output;
+  friend bool operator==(const DriverCall&, const DriverCall&) = default;
+};
+
+inline void PrintTo(const DriverCall& call, std::ostream* os) {
+  *os << call.driver << "(" << call.input << ", " << call.output << ")";
+}
+
+// Drivers that record their calls and return a chosen status text.
+struct DriverRecorder {
+  std::vector<DriverCall> calls;
+  std::string status = "Successful finish";
+
+  Drivers Make() {
+    return {[this](const std::string& in, const std::string& out) { return Record("shapeToGcp", in, out); },
+            [this](const std::string& in, const std::string& out) { return Record("gcpToShape", in, out); }};
+  }
+
+ private:
+  std::string Record(const char* driver, const std::string& in, const std::string& out) {
+    calls.push_back({driver, in, out});
+    return status;
+  }
+};
+
+// An Open dialog that answers with a preset choice (std::nullopt: cancelled).
+class ScriptedDialog : public OpenDialogService {
+ public:
+  std::optional<OpenChoice> answer;
+  std::vector<std::string> filters;  // the filter of every call
+
+  std::optional<OpenChoice> Execute(std::string_view filter) override {
+    filters.emplace_back(filter);
+    return answer;
+  }
+};
+
+struct Message {
+  platform::MessageKind kind;
+  std::string text;
+};
+
+// Installs recording message-box and shell-open hooks for one test and removes them after it.
+class UiHookRecorder {
+ public:
+  std::vector<Message> messages;
+  std::vector<std::string> shellTargets;
+  bool shellResult = true;
+
+  UiHookRecorder() {
+    platform::SetMessageBoxHook([this](platform::MessageKind kind, const std::string& text) {
+      messages.push_back({kind, text});
+    });
+    platform::SetShellOpenHook([this](const std::string& target) {
+      shellTargets.push_back(target);
+      return shellResult;
+    });
+  }
+  ~UiHookRecorder() {
+    platform::SetMessageBoxHook({});
+    platform::SetShellOpenHook({});
+  }
+  UiHookRecorder(const UiHookRecorder&) = delete;
+  UiHookRecorder& operator=(const UiHookRecorder&) = delete;
+};
+
+// Delivers the queued start-up work of shown windows.
+inline void RunPendingEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace lodrin::testing
