@@ -1,0 +1,437 @@
+#include "shape/Shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/fs.h"
+
+namespace lodrin {
+
+namespace {
+
+constexpr std::uint64_t kHeaderBytes = TShapeFile::kHeaderSize;
+constexpr std::uint64_t kIndexEntryBytes = 8;
+constexpr std::uint64_t kRecordHeaderBytes = 8;
+
+// Header field offsets, shared by the main and the index file.
+constexpr std::size_t kFileCodeAt = 0;
+constexpr std::size_t kFileLengthAt = 24;
+constexpr std::size_t kVersionAt = 28;
+constexpr std::size_t kShapeTypeAt = 32;
+constexpr std::size_t kXminAt = 36;
+constexpr std::size_t kYminAt = 44;
+constexpr std::size_t kXmaxAt = 52;
+constexpr std::size_t kYmaxAt = 60;
+
+// Box values agree when they are equal as floats. Two NaNs (which some writers put into the
+// box of a set without shapes) agree as well: equal headers must never be reported as differing.
+bool SameBoxValue(const std::byte* a, const std::byte* b) {
+  const double x = ReadLEDouble(a), y = ReadLEDouble(b);
+  return x == y || (std::isnan(x) && std::isnan(y));
+}
+
+bool IsPolyType(std::int32_t type) {
+  return type == shape_type::kPolyLine || type == shape_type::kPolygon || type == shape_type::kPolyLineZ;
+}
+
+}  // namespace
+
+std::string_view ShapeTypeName(std::int32_t code) {
+  return code >= 0 && code < static_cast<std::int32_t>(ShapeTypeNames.size())
+             ? ShapeTypeNames[static_cast<std::size_t>(code)]
+             : std::string_view("Unknown");
+}
+
+std::string ShapeErrorText(std::int32_t code) {
+  switch (code) {
+    case shape_error::kNone:
+      return "no error";
+    case shape_error::kFileCodeDiffers:
+      return "the file codes of the .shp and .shx headers differ";
+    case shape_error::kVersionDiffers:
+      return "the versions of the .shp and .shx headers differ";
+    case shape_error::kShapeTypeDiffers:
+      return "the shape types of the .shp and .shx headers differ";
+    case shape_error::kXminDiffers:
+      return "the Xmin values of the .shp and .shx headers differ";
+    case shape_error::kYminDiffers:
+      return "the Ymin values of the .shp and .shx headers differ";
+    case shape_error::kXmaxDiffers:
+      return "the Xmax values of the .shp and .shx headers differ";
+    case shape_error::kYmaxDiffers:
+      return "the Ymax values of the .shp and .shx headers differ";
+    case shape_error::kHeaderTruncated:
+      return "the .shp or .shx file is shorter than its 100-byte header";
+    default:
+      break;
+  }
+  if (code > 0) return "the .shp or .shx file cannot be opened or mapped: " + platform::SystemMessage(code);
+  return "unknown error " + std::to_string(code);
+}
+
+// What Locate found out about one record. A record that the files do not hold whole has type
+// kNullShape here and therefore no parts and no points.
+struct TShapeFile::Located {
+  std::int32_t type = shape_type::kNullShape;
+  const std::byte* content = nullptr;  // the record's content (its shape type)
+  std::int32_t numParts = 0;
+  std::int32_t numPoints = 0;
+  const std::byte* parts = nullptr;   // NumParts 32-bit part starts (types 3, 5, 13)
+  const std::byte* points = nullptr;  // NumPoints X,Y pairs; for 1 and 11 the single X,Y
+  const std::byte* z = nullptr;       // Z values (11: one, 13: NumPoints) when present
+  const std::byte* m = nullptr;       // M values likewise
+
+  // The points [begin, end) of a part of a 3/5/13 record; false for a part outside the record
+  // or a range that is decreasing or leaves [0, NumPoints].
+  bool PartRange(std::int32_t part, std::int32_t& begin, std::int32_t& end) const noexcept {
+    if (part < 0 || part >= numParts) return false;
+    begin = ReadLE32(parts + 4 * static_cast<std::size_t>(part));
+    end = part == numParts - 1 ? numPoints : ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4);
+    return begin >= 0 && begin <= end && end <= numPoints;
+  }
+};
+
+TShapeFile::~TShapeFile() {
+  ReleaseMappings();
+  ReleaseWriteState();
+}
+
+// ---- read state ----
+
+bool TShapeFile::MapFile(const std::string& path, FileView& view) {
+  if (int rc = view.Map.OpenFile(path)) {
+    last_error_ = rc;
+    return false;
+  }
+  view.Size = static_cast<std::uint32_t>(view.Map.Size());
+  if (int rc = view.Map.CreateMapping()) {
+    last_error_ = rc;
+    return false;
+  }
+  if (int rc = view.Map.MapView()) {
+    last_error_ = rc;
+    return false;
+  }
+  last_error_ = 0;
+  return true;
+}
+
+void TShapeFile::ReleaseMappings() noexcept {
+  parts_checked_record_ = -1;
+  index_file_.Map.Release();
+  index_file_.Size = 0;
+  main_file_.Map.Release();
+  main_file_.Size = 0;
+  if (mode_ != ShapeFileMode::Write) header_ = nullptr;
+  index_header_ = nullptr;
+}
+
+bool TShapeFile::Open(const std::string& path) {
+  std::string index_path = ReplaceExtension(path, ".shx");
+  if (!FileExists(index_path)) {
+    // Sets copied from systems that ignore letter case often come as ROADS.SHP + ROADS.SHX.
+    index_path = ReplaceExtension(path, ".SHX");
+    if (!FileExists(index_path)) return false;
+  }
+  if (!FileExists(path)) return false;
+
+  SetMode(ShapeFileMode::Read);
+  ReleaseMappings();  // a second Open on the same object starts afresh
+  file_code_ = file_length_ = version_ = shape_type_ = 0;
+  index_file_size_ = 0;
+  if (!MapFile(path, main_file_) || !MapFile(index_path, index_file_)) return false;
+
+  const auto main = main_file_.Map.Bytes();
+  const auto index = index_file_.Map.Bytes();
+  // Everything below reads the 100-byte headers; a shorter file has no header to compare.
+  if (main.size() < kHeaderBytes || index.size() < kHeaderBytes) {
+    last_error_ = shape_error::kHeaderTruncated;
+    return false;
+  }
+
+  header_ = main.data();
+  file_code_ = ReadBE32(header_ + kFileCodeAt);
+  file_length_ =
+      static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(ReadBE32(header_ + kFileLengthAt)));
+  version_ = ReadLE32(header_ + kVersionAt);
+  shape_type_ = ReadLE32(header_ + kShapeTypeAt);
+  index_header_ = index.data();
+  index_file_size_ = index_file_.Size;
+
+  if (ReadBE32(index_header_ + kFileCodeAt) != file_code_) {
+    last_error_ = shape_error::kFileCodeDiffers;
+  } else if (ReadLE32(index_header_ + kVersionAt) != version_) {
+    last_error_ = shape_error::kVersionDiffers;
+  } else if (ReadLE32(index_header_ + kShapeTypeAt) != shape_type_) {
+    last_error_ = shape_error::kShapeTypeDiffers;
+  } else if (!SameBoxValue(index_header_ + kXminAt, header_ + kXminAt)) {
+    last_error_ = shape_error::kXminDiffers;
+  } else if (!SameBoxValue(index_header_ + kYminAt, header_ + kYminAt)) {
+    last_error_ = shape_error::kYminDiffers;
+  } else if (!SameBoxValue(index_header_ + kXmaxAt, header_ + kXmaxAt)) {
+    last_error_ = shape_error::kXmaxDiffers;
+  } else if (!SameBoxValue(index_header_ + kYmaxAt, header_ + kYmaxAt)) {
+    last_error_ = shape_error::kYmaxDiffers;
+  }
+  return last_error_ == 0;
+}
+
+std::span<const std::byte> TShapeFile::Header() const noexcept {
+  if (header_ == nullptr) return {};
+  return {header_, kHeaderSize};
+}
+
+// The one place where offsets and counts taken from the files are checked. The rule:
+//  - the record must have an index entry inside the .shx (record < RecordCount);
+//  - its record header and shape type, its fixed fields, its Parts array and its Points array
+//    must lie inside the .shp; otherwise the record has no parts (a null record);
+//  - negative NumParts or NumPoints make the record a null record as well, and so do part
+//    starts that are not in ascending order (equal neighbours allowed) within [0, NumPoints]:
+//    parts then never overlap, so a walk over all parts visits at most NumPoints points;
+//  - the optional values (Z and M of PointZ, the Z and M arrays of PolyLineZ) are read only
+//    when they lie inside both the .shp and the record's content as its content length states
+//    it; a value that is not there reads as 0 while X and Y are still read (GDAL writes
+//    PointZ and PolyLineZ records without M, and such a record ends after its Z values).
+// All sums are formed in 64 bits from non-negative 32-bit values, so none can wrap.
+TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
+  Located loc;
+  if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return loc;
+  const auto main = main_file_.Map.Bytes();
+  const auto index = index_file_.Map.Bytes();
+  const std::uint64_t size = main.size();
+
+  const std::int64_t offset =
+      2 * std::int64_t{
+              ReadBE32(index.data() + kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(record))};
+  if (offset < 0 || static_cast<std::uint64_t>(offset) > size ||
+      kRecordHeaderBytes + 4 > size - static_cast<std::uint64_t>(offset))
+    return loc;
+  const std::byte* rec = main.data() + offset;
+  const std::byte* content = rec + kRecordHeaderBytes;
+  // Bytes of content inside the main file, and those the record itself claims.
+  const std::uint64_t avail = size - static_cast<std::uint64_t>(offset) - kRecordHeaderBytes;
+  const std::int64_t declared = 2 * std::int64_t{ReadBE32(rec + 4)};
+  const std::uint64_t record_bytes = declared > 0 ? std::min(avail, static_cast<std::uint64_t>(declared)) : 0;
+  const auto optional_at = [&](std::uint64_t at, std::uint64_t len) -> const std::byte* {
+    return at <= record_bytes && len <= record_bytes - at ? content + at : nullptr;
+  };
+
+  const std::int32_t type = ReadLE32(content);
+  switch (type) {
+    case shape_type::kPoint:
+    case shape_type::kPointZ:
+      if (avail < 20) return loc;
+      loc.numParts = 1;
+      loc.numPoints = 1;
+      loc.points = content + 4;
+      if (type == shape_type::kPointZ) {
+        loc.z = optional_at(20, 8);
+        loc.m = optional_at(28, 8);
+      }
+      break;
+    case shape_type::kPolyLine:
+    case shape_type::kPolygon:
+    case shape_type::kPolyLineZ: {
+      if (avail < 44) return loc;
+      const std::int32_t parts = ReadLE32(content + 36);
+      const std::int32_t points = ReadLE32(content + 40);
+      if (parts < 0 || points < 0) return loc;
+      const std::uint64_t points_at = 44 + 4 * std::uint64_t(parts);
+      const std::uint64_t points_len = 16 * std::uint64_t(points);
+      if (points_at > avail || points_len > avail - points_at) return loc;
+      if (!PartsInOrder(record, content + 44, parts, points)) return loc;
+      loc.numParts = parts;
+      loc.numPoints = points;
+      loc.parts = content + 44;
+      loc.points = content + points_at;
+      if (type == shape_type::kPolyLineZ) {
+        const std::uint64_t e = points_at + points_len;  // Zmin, Zmax, Z array, Mmin, Mmax, M array
+        const std::uint64_t array_len = 8 * std::uint64_t(points);
+        loc.z = optional_at(e + 16, array_len);
+        loc.m = optional_at(e + 32 + array_len, array_len);
+      }
+      break;
+    }
+    case shape_type::kMultiPoint: {
+      if (avail < 40) return loc;
+      const std::int32_t points = ReadLE32(content + 36);
+      if (points < 0 || 16 * std::uint64_t(points) > avail - 40) return loc;
+      loc.numParts = 1;
+      loc.numPoints = points;
+      loc.points = content + 40;
+      break;
+    }
+    default:
+      // Other types are read as having no parts.
+      return loc;
+  }
+  loc.type = type;
+  loc.content = content;
+  return loc;
+}
+
+// Checking the part starts costs one pass over them; the outcome is kept for the record last
+// checked, so that walking a record part by part stays linear in its number of parts.
+bool TShapeFile::PartsInOrder(std::int32_t record, const std::byte* starts, std::int32_t parts,
+                              std::int32_t points) const noexcept {
+  if (record != parts_checked_record_) {
+    bool ok = true;
+    std::int32_t previous = 0;
+    for (std::int32_t p = 0; ok && p < parts; ++p) {
+      const std::int32_t start = ReadLE32(starts + 4 * static_cast<std::size_t>(p));
+      ok = start >= previous && start <= points;
+      previous = start;
+    }
+    parts_checked_record_ = record;
+    parts_checked_ok_ = ok;
+  }
+  return parts_checked_ok_;
+}
+
+std::int32_t TShapeFile::RecordCount() const noexcept {
+  if (mode_ != ShapeFileMode::Read) {
+    if (shape_type_ == shape_type::kPoint || shape_type_ == shape_type::kMultiPoint) return points_added_;
+    return 0;
+  }
+  // One record per whole 8-byte entry after the header; a partial entry at the end does not count.
+  const std::uint64_t size = index_file_.Map.Bytes().size();
+  if (size < kHeaderBytes) return 0;
+  const std::uint64_t count = (size - kHeaderBytes) / kIndexEntryBytes;
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TShapeFile::PartCount(std::int32_t record) const noexcept {
+  if (mode_ != ShapeFileMode::Read)
+    return shape_type_ == shape_type::kPoint || shape_type_ == shape_type::kMultiPoint ? 1 : 0;
+  const Located loc = Locate(record);
+  switch (loc.type) {
+    case shape_type::kPoint:
+    case shape_type::kPointZ:
+    case shape_type::kMultiPoint:
+      return 1;
+    default:
+      return loc.numParts;  // 0 for a null record
+  }
+}
+
+std::int32_t TShapeFile::PointCount(std::int32_t record) const noexcept {
+  if (mode_ != ShapeFileMode::Read) return shape_type_ == shape_type::kPoint ? 1 : 0;
+  return Locate(record).numPoints;
+}
+
+std::int32_t TShapeFile::PartPointCount(std::int32_t record, std::int32_t part) const noexcept {
+  if (mode_ != ShapeFileMode::Read) return shape_type_ == shape_type::kPoint ? 1 : 0;
+  const Located loc = Locate(record);
+  if (IsPolyType(loc.type)) {
+    std::int32_t begin = 0, end = 0;
+    return loc.PartRange(part, begin, end) ? end - begin : 0;
+  }
+  return loc.numPoints;  // 1 for Point/PointZ, NumPoints for MultiPoint, 0 otherwise
+}
+
+ShapePoint TShapeFile::GetPoint(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept {
+  ShapePoint p;
+  if (mode_ != ShapeFileMode::Read) {
+    if (mode_ == ShapeFileMode::Write && shape_type_ == shape_type::kPoint && record >= 0 &&
+        record < points_added_) {
+      const std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(record);
+      p.X = ReadLEDouble(at);
+      p.Y = ReadLEDouble(at + 8);
+    }
+    return p;
+  }
+  const Located loc = Locate(record);
+  std::int32_t k = 0;
+  switch (loc.type) {
+    case shape_type::kPoint:
+    case shape_type::kPointZ:
+      break;
+    case shape_type::kPolyLine:
+    case shape_type::kPolygon:
+    case shape_type::kPolyLineZ: {
+      std::int32_t begin = 0, end = 0;
+      if (!loc.PartRange(part, begin, end) || index < 0 || index >= end - begin) return p;
+      k = begin + index;
+      break;
+    }
+    case shape_type::kMultiPoint:
+      if (index < 0 || index >= loc.numPoints) return p;
+      k = index;
+      break;
+    default:
+      return p;
+  }
+  const auto at = static_cast<std::size_t>(k);
+  p.X = ReadLEDouble(loc.points + 16 * at);
+  p.Y = ReadLEDouble(loc.points + 16 * at + 8);
+  if (loc.z != nullptr) p.Z = ReadLEDouble(loc.z + 8 * at);
+  if (loc.m != nullptr) p.M = ReadLEDouble(loc.m + 8 * at);
+  return p;
+}
+
+// ---- state changes and write state ----
+
+void TShapeFile::ReleaseWriteState() noexcept {
+  if (header_ != nullptr && write_header_ && header_ == write_header_->data()) header_ = nullptr;
+  write_header_.reset();
+  point_store_.reset();
+  points_added_ = 0;
+}
+
+void TShapeFile::SetMode(ShapeFileMode mode) {
+  if (mode == ShapeFileMode::Write) {
+    if (mode_ != ShapeFileMode::Write) {
+      ReleaseMappings();
+      auto header = std::make_unique<std::array<std::byte, kHeaderSize>>();
+      header->fill(std::byte{0});
+      WriteBE32(header->data() + kFileCodeAt, 9994);
+      WriteLE32(header->data() + kVersionAt, 1000);
+      WriteLE32(header->data() + kShapeTypeAt, shape_type_);
+      WriteLEDouble(header->data() + kXminAt, kBoxStartMin);
+      WriteLEDouble(header->data() + kYminAt, kBoxStartMin);
+      WriteLEDouble(header->data() + kXmaxAt, kBoxStartMax);
+      WriteLEDouble(header->data() + kYmaxAt, kBoxStartMax);
+      auto store = std::make_unique<TUnLimitedArray>(element_type::kPoint2D, 100, 100);
+      // Entering write state anew starts an empty set of points.
+      write_header_ = std::move(header);
+      point_store_ = std::move(store);
+      header_ = write_header_->data();
+      points_added_ = 0;
+    }
+  } else if (mode_ == ShapeFileMode::Write) {
+    ReleaseWriteState();
+  } else if (mode_ == ShapeFileMode::Read && mode == ShapeFileMode::Idle) {
+    ReleaseMappings();
+  }
+  mode_ = mode;
+}
+
+void TShapeFile::SetShapeType(std::int32_t type) {
+  if (mode_ == ShapeFileMode::Read) return;
+  if (type == shape_type::kPoint || type == shape_type::kPolyLine || type == shape_type::kPolygon ||
+      type == shape_type::kMultiPoint)
+    shape_type_ = type;
+}
+
+void TShapeFile::AddPoint(std::string_view /*name*/, double x, double y) {
+  if (mode_ != ShapeFileMode::Write || shape_type_ != shape_type::kPoint) return;
+  if (points_added_ == std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
+  std::byte* h = write_header_->data();
+  WriteLEDouble(h + kXminAt, MinFloat(ReadLEDouble(h + kXminAt), x));
+  WriteLEDouble(h + kYminAt, MinFloat(ReadLEDouble(h + kYminAt), y));
+  WriteLEDouble(h + kXmaxAt, MaxFloat(ReadLEDouble(h + kXmaxAt), x));
+  WriteLEDouble(h + kYmaxAt, MaxFloat(ReadLEDouble(h + kYmaxAt), y));
+  point_store_->EnsureCapacity(static_cast<std::uint32_t>(points_added_) + 1);
+  std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(points_added_);
+  WriteLEDouble(at, x);
+  WriteLEDouble(at + 8, y);
+  ++points_added_;
+}
+
+bool TShapeFile::WriteFiles(const std::string& path) {
+  if (mode_ != ShapeFileMode::Write || path.empty()) return false;
+  return WriteAll(path);
+}
+
+}  // namespace lodrin

@@ -1,0 +1,146 @@
+// TShapeFile: an ESRI shape file set (.shp main file + .shx index file).
+//
+// Read state: Open maps both files read-only and checks that their headers agree; the accessors
+// then walk records, parts and points in place, locating each record through the index on every
+// call. Write state: points are gathered in memory and WriteFiles writes a point shape file set
+// (.shp, .shx and a .DBF table with one NAME field).
+//
+// Failures are reported by a false result and LastError (0, a system error code, or one of the
+// negative format codes below); nothing is thrown and nothing is shown.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/mapped_file.h"
+#include "support/TObject.h"
+#include "support/UnlimArr.h"
+#include "support/helpers.h"
+
+namespace lodrin {
+
+// Names of the shape type codes 0 to 31.
+inline constexpr std::array<std::string_view, 32> ShapeTypeNames = {
+    "NullShape",  "Point",    "Unknown",     "PolyLine", "Unknown",     "Polygon",   "Unknown", "Unknown",
+    "MultiPoint", "Unknown",  "Unknown",     "PointZ",   "Unknown",     "PolyLineZ", "Unknown", "PolygonZ",
+    "Unknown",    "Unknown",  "MultiPointZ", "Unknown",  "Unknown",     "PointM",    "Unknown", "PolyLineM",
+    "Unknown",    "PolygonM", "Unknown",     "Unknown",  "MultiPointM", "Unknown",   "Unknown", "MultiPatch"};
+
+// The name of a shape type code; "Unknown" outside 0 to 31.
+std::string_view ShapeTypeName(std::int32_t code);
+
+// LastError codes of Open besides 0 and the system's error codes (which are positive).
+namespace shape_error {
+inline constexpr std::int32_t kNone = 0;
+inline constexpr std::int32_t kFileCodeDiffers = -10;  // the index file's file code differs
+inline constexpr std::int32_t kVersionDiffers = -11;
+inline constexpr std::int32_t kShapeTypeDiffers = -12;
+inline constexpr std::int32_t kXminDiffers = -13;
+inline constexpr std::int32_t kYminDiffers = -14;
+inline constexpr std::int32_t kXmaxDiffers = -15;
+inline constexpr std::int32_t kYmaxDiffers = -16;
+// The main or the index file is shorter than the 100-byte header, so the headers cannot be
+// compared at all.
+inline constexpr std::int32_t kHeaderTruncated = -17;
+}  // namespace shape_error
+
+// A short text for a LastError value; for a system code it includes the system's message.
+std::string ShapeErrorText(std::int32_t code);
+
+enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
+
+// One read-only mapped file: the open file, its mapping and its view.
+struct FileView {
+  platform::MappedFile Map;
+  std::uint32_t Size = 0;  // the file's size as the file system reports it (low 32 bits)
+};
+
+class TShapeFile : public TObject {
+ public:
+  static constexpr std::size_t kHeaderSize = 100;
+
+  TShapeFile() = default;
+  ~TShapeFile() override;
+
+  // Opens the main file `path` and its index file (the extension replaced by ".shx"; where no
+  // such file exists, ".SHX", for sets made on systems that ignore letter case).
+  // When either file is missing: false, LastError and the state unchanged. Otherwise the object
+  // enters read state; a failed mapping gives the system's code, disagreeing headers -10..-16,
+  // a file shorter than its header kHeaderTruncated.
+  bool Open(const std::string& path);
+
+  // Records, parts and points are counted from 0. Every count is 0 for a record, part or point
+  // that the files do not hold whole (see Locate in Shape.cpp for the rule), so a caller looping
+  // up to a count never goes beyond the files. The read accessors keep a small memo of the last
+  // record checked: one object is not for use from several threads at once.
+  std::int32_t RecordCount() const noexcept;
+  std::int32_t PartCount(std::int32_t record) const noexcept;
+  std::int32_t PointCount(std::int32_t record) const noexcept;
+  std::int32_t PartPointCount(std::int32_t record, std::int32_t part) const noexcept;
+  // A zero point for anything outside the counts.
+  ShapePoint GetPoint(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept;
+
+  // Switches state. Entering write state from read or idle releases the mappings and starts
+  // a new write header and an empty point store; leaving write state frees them; leaving read
+  // state releases the mappings.
+  void SetMode(ShapeFileMode mode);
+
+  // Write state (and idle): 1, 3, 5 and 8 are taken, anything else is ignored; ignored in read state.
+  void SetShapeType(std::int32_t type);
+  // Gathers one point in write state while the shape type is Point; the name is dropped (the
+  // table numbers its records instead).
+  void AddPoint(std::string_view name, double x, double y);
+  // Writes path.shp, path.shx and path.DBF (extension replaced); true when all were written to
+  // the end. False, without writing, outside write state or for an empty path.
+  bool WriteFiles(const std::string& path);
+
+  std::int32_t LastError() const noexcept { return last_error_; }
+  ShapeFileMode Mode() const noexcept { return mode_; }
+  std::int32_t FileCode() const noexcept { return file_code_; }
+  std::int32_t FileLength() const noexcept { return file_length_; }
+  std::int32_t Version() const noexcept { return version_; }
+  std::int32_t ShapeType() const noexcept { return shape_type_; }
+  std::uint32_t IndexFileSize() const noexcept { return index_file_size_; }
+  std::int32_t PointsAdded() const noexcept { return points_added_; }
+  // Elements the point store can hold before it grows; 0 outside write state.
+  std::uint32_t PointStoreCapacity() const noexcept { return point_store_ ? point_store_->Capacity() : 0; }
+  // The 100-byte main header (the mapped one in read state, the owned one in write state);
+  // empty when there is none.
+  std::span<const std::byte> Header() const noexcept;
+
+ private:
+  struct Located;
+
+  bool MapFile(const std::string& path, FileView& view);
+  void ReleaseMappings() noexcept;
+  void ReleaseWriteState() noexcept;
+  Located Locate(std::int32_t record) const noexcept;
+  bool PartsInOrder(std::int32_t record, const std::byte* starts, std::int32_t parts,
+                    std::int32_t points) const noexcept;
+  bool WriteAll(const std::string& path);
+
+  FileView index_file_;
+  FileView main_file_;
+  std::int32_t last_error_ = 0;
+  const std::byte* header_ = nullptr;        // main header: the view or write_header_
+  const std::byte* index_header_ = nullptr;  // index header (read state)
+  std::int32_t file_code_ = 0;
+  std::int32_t file_length_ = 0;
+  std::int32_t version_ = 0;
+  std::int32_t shape_type_ = 0;
+  ShapeFileMode mode_ = ShapeFileMode::Idle;
+  std::uint32_t index_file_size_ = 0;
+  std::int32_t points_added_ = 0;
+  std::unique_ptr<TUnLimitedArray> point_store_;
+  std::unique_ptr<std::array<std::byte, kHeaderSize>> write_header_;
+  // The record whose part starts were checked last, and whether they are in order (read state).
+  mutable std::int32_t parts_checked_record_ = -1;
+  mutable bool parts_checked_ok_ = false;
+};
+
+}  // namespace lodrin

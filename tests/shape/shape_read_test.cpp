@@ -1,0 +1,645 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "platform/fs.h"
+#include "shape/Shape.h"
+#include "tests/shape/shape_fixtures.h"
+
+namespace lodrin {
+namespace {
+
+using testing::Bytes;
+using testing::HaveTool;
+using testing::HeaderFields;
+using testing::MultiPointContent;
+using testing::NullContent;
+using testing::PointContent;
+using testing::PointZContent;
+using testing::PolyContent;
+using testing::Pt;
+using testing::RunTool;
+using testing::ShapeSetBuilder;
+using testing::Walk;
+using testing::Xy;
+
+class ShapeReadTest : public testing::TempDirTest {};
+
+// ---- every type the reader handles, walked the way the conversion walks them ----
+
+TEST_F(ShapeReadTest, WalksEveryReadableType) {
+  struct Case {
+    const char* name;
+    std::int32_t fileType;
+    std::vector<Bytes> records;
+    std::vector<ShapePoint> expected;
+  };
+  const std::vector<Case> cases = {
+      {"Point",
+       1,
+       {PointContent(1.5, -2.5), PointContent(512345.678, 6123456.789)},
+       {Pt(1.5, -2.5), Pt(512345.678, 6123456.789)}},
+      {"PolyLine two parts",
+       3,
+       {PolyContent(3, {0, 3}, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}})},
+       {Pt(0, 1), Pt(2, 3), Pt(4, 5), Pt(6, 7), Pt(8, 9)}},
+      {"Polygon",
+       5,
+       {PolyContent(5, {0}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
+       {Pt(0, 0), Pt(0, 1), Pt(1, 1), Pt(0, 0)}},
+      {"MultiPoint",
+       8,
+       {MultiPointContent({{1, 2}, {3, 4}, {5, 6}, {7, 8}})},
+       {Pt(1, 2), Pt(3, 4), Pt(5, 6), Pt(7, 8)}},
+      {"PointZ", 11, {PointZContent(1, 2, 3, 4)}, {Pt(1, 2, 3, 4)}},
+      // Z from the Z array and M from the M array, never the ranges before them.
+      {"PolyLineZ",
+       13,
+       {PolyContent(13, {0}, {{1, 2}, {3, 4}, {5, 6}}, {10, 20, 30}, std::vector<double>{-1, -2, -3})},
+       {Pt(1, 2, 10, -1), Pt(3, 4, 20, -2), Pt(5, 6, 30, -3)}},
+      // The reader goes by each record's own type, not by the file header's.
+      {"mixed types in one file",
+       3,
+       {PointContent(9, 9), PolyContent(3, {0}, {{1, 1}, {2, 2}})},
+       {Pt(9, 9), Pt(1, 1), Pt(2, 2)}},
+      {"types without points",
+       3,
+       {Bytes().LE32(31), Bytes().LE32(21).LEDouble(1).LEDouble(2).LEDouble(3), NullContent()},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeSetBuilder set(HeaderFields{.shapeType = c.fileType});
+    for (const Bytes& r : c.records) set.Record(r);
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(set.Write(File("t"))));
+    EXPECT_EQ(file.LastError(), 0);
+    EXPECT_EQ(file.Mode(), ShapeFileMode::Read);
+    EXPECT_EQ(file.ShapeType(), c.fileType);
+    EXPECT_EQ(file.RecordCount(), static_cast<std::int32_t>(c.records.size()));
+    EXPECT_EQ(Walk(file), c.expected);
+  }
+}
+
+TEST_F(ShapeReadTest, CountsPerRecordType) {
+  ShapeSetBuilder set;
+  set.Record(PointContent(1, 2))
+      .Record(PolyContent(3, {0, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}))
+      .Record(MultiPointContent({{0, 0}, {1, 1}, {2, 2}, {3, 3}}))
+      .Record(PointZContent(1, 2, 3, 4))
+      .Record(NullContent());
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(set.Write(File("c"))));
+  ASSERT_EQ(file.RecordCount(), 5);
+  struct Row {
+    std::int32_t record, parts, points, part0, part1;
+  };
+  const Row rows[] = {{0, 1, 1, 1, 1}, {1, 2, 5, 3, 2}, {2, 1, 4, 4, 4}, {3, 1, 1, 1, 1}, {4, 0, 0, 0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.record);
+    EXPECT_EQ(file.PartCount(r.record), r.parts);
+    EXPECT_EQ(file.PointCount(r.record), r.points);
+    EXPECT_EQ(file.PartPointCount(r.record, 0), r.part0);
+    EXPECT_EQ(file.PartPointCount(r.record, 1), r.part1);
+  }
+  EXPECT_EQ(file.GetPoint(1, 1, 0), Pt(3, 3));  // Parts [0, 3]: part 1 starts at Points[3]
+  EXPECT_EQ(file.GetPoint(2, 0, 2), Pt(2, 2));  // MultiPoint: the part is not looked at
+  EXPECT_EQ(file.GetPoint(2, 5, 2), Pt(2, 2));
+}
+
+TEST_F(ShapeReadTest, NullRecordsInsidePolyLineFileAddNoPoints) {
+  ShapeSetBuilder set;
+  set.Record(PolyContent(3, {0}, {{1, 1}, {2, 2}}))
+      .Record(NullContent())
+      .Record(PolyContent(3, {0, 1}, {{3, 3}, {4, 4}}));
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(set.Write(File("n"))));
+  EXPECT_EQ(file.PartCount(1), 0);
+  EXPECT_EQ(file.GetPoint(1, 0, 0), Pt(0, 0));
+  EXPECT_EQ(Walk(file), (std::vector<ShapePoint>{Pt(1, 1), Pt(2, 2), Pt(3, 3), Pt(4, 4)}));
+}
+
+// ---- Open: existence, mapping and header agreement ----
+
+TEST_F(ShapeReadTest, HeaderMismatchCodesInTheirOrder) {
+  struct Case {
+    const char* name;
+    HeaderFields index;
+    std::int32_t expected;
+  };
+  const HeaderFields main;
+  auto with = [&](auto change) {
+    HeaderFields h = main;
+    change(h);
+    return h;
+  };
+  const Case cases[] = {
+      {"file code", with([](HeaderFields& h) { h.fileCode = 9995; }), shape_error::kFileCodeDiffers},
+      {"version", with([](HeaderFields& h) { h.version = 1001; }), shape_error::kVersionDiffers},
+      {"shape type", with([](HeaderFields& h) { h.shapeType = 5; }), shape_error::kShapeTypeDiffers},
+      {"Xmin", with([](HeaderFields& h) { h.xmin = -0.5; }), shape_error::kXminDiffers},
+      {"Ymin", with([](HeaderFields& h) { h.ymin = 1e-300; }), shape_error::kYminDiffers},
+      {"Xmax", with([](HeaderFields& h) { h.xmax = 100.00000000000001; }), shape_error::kXmaxDiffers},
+      {"Ymax", with([](HeaderFields& h) { h.ymax = 99; }), shape_error::kYmaxDiffers},
+      {"version and type: the first difference wins", with([](HeaderFields& h) {
+         h.version = 7;
+         h.shapeType = 8;
+       }),
+       shape_error::kVersionDiffers},
+      {"code and Ymax", with([](HeaderFields& h) {
+         h.fileCode = 1;
+         h.ymax = 1;
+       }),
+       shape_error::kFileCodeDiffers},
+      {"Z and M ranges are not compared", with([](HeaderFields& h) {
+         h.zmin = -5;
+         h.zmax = 5;
+         h.mmin = 1;
+         h.mmax = 2;
+       }),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeSetBuilder set(main);
+    set.Record(PolyContent(3, {0}, {{1, 1}}));
+    ShapeSetBuilder indexSet(c.index);
+    indexSet.Record(PolyContent(3, {0}, {{1, 1}}));
+    testing::WriteBytes(File("h.shp"), set.Shp());
+    testing::WriteBytes(File("h.shx"), indexSet.Shx());
+    TShapeFile file;
+    EXPECT_EQ(file.Open(File("h.shp")), c.expected == 0);
+    EXPECT_EQ(file.LastError(), c.expected);
+    EXPECT_EQ(file.Mode(), ShapeFileMode::Read);
+    // The header values are taken before the comparison.
+    EXPECT_EQ(file.FileCode(), 9994);
+    EXPECT_EQ(file.Version(), 1000);
+    EXPECT_EQ(file.FileLength(), static_cast<std::int32_t>(set.Shp().size()));
+    EXPECT_FALSE(ShapeErrorText(c.expected).empty());
+  }
+}
+
+TEST_F(ShapeReadTest, BoxValuesCompareAsFloats) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double mainXmin, indexXmin;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"zero and negative zero are equal", 0.0, -0.0, 0},
+      {"NaN in both headers", nan, nan, 0},
+      {"NaN in one header", nan, 1.0, shape_error::kXminDiffers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeSetBuilder set(HeaderFields{.xmin = c.mainXmin});
+    ShapeSetBuilder index(HeaderFields{.xmin = c.indexXmin});
+    testing::WriteBytes(File("b.shp"), set.Shp());
+    testing::WriteBytes(File("b.shx"), index.Shx());
+    TShapeFile file;
+    EXPECT_EQ(file.Open(File("b.shp")), c.expected == 0);
+    EXPECT_EQ(file.LastError(), c.expected);
+  }
+}
+
+TEST_F(ShapeReadTest, HeadersThatAgreeNeedNotHoldTheUsualCodes) {
+  ShapeSetBuilder set(HeaderFields{.fileCode = 1234, .version = 7});
+  set.Record(PointContent(1, 2));
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(set.Write(File("odd"))));
+  EXPECT_EQ(file.FileCode(), 1234);
+  EXPECT_EQ(file.Version(), 7);
+  EXPECT_EQ(Walk(file), std::vector<ShapePoint>{Pt(1, 2)});
+}
+
+TEST_F(ShapeReadTest, MissingFileLeavesObjectIdle) {
+  ShapeSetBuilder set;
+  set.Record(PointContent(1, 2));
+  testing::WriteBytes(File("noidx.shp"), set.Shp());
+  testing::WriteBytes(File("nomain.shx"), set.Shx());
+  std::filesystem::create_directory(File("dir.shp"));
+  testing::WriteBytes(File("dir.shx"), set.Shx());
+  for (const char* name : {"noidx.shp", "nomain.shp", "absent.shp", "dir.shp"}) {
+    SCOPED_TRACE(name);
+    TShapeFile file;
+    EXPECT_FALSE(file.Open(File(name)));
+    EXPECT_EQ(file.LastError(), 0);
+    EXPECT_EQ(file.Mode(), ShapeFileMode::Idle);
+    EXPECT_EQ(file.RecordCount(), 0);
+  }
+}
+
+TEST_F(ShapeReadTest, UpperCaseIndexIsFoundBesideUpperCaseMainFile) {
+  ShapeSetBuilder set;
+  set.Record(PointContent(4, 5));
+  testing::WriteBytes(File("ROADS.SHP"), set.Shp());
+  testing::WriteBytes(File("ROADS.SHX"), set.Shx());
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(File("ROADS.SHP")));
+  EXPECT_EQ(Walk(file), std::vector<ShapePoint>{Pt(4, 5)});
+}
+
+TEST_F(ShapeReadTest, EmptyOrShortFilesFailCleanly) {
+  ShapeSetBuilder set;
+  set.Record(PointContent(1, 2));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> shp, shx;
+    std::int32_t expected;
+  };
+  auto cut = [](std::vector<std::uint8_t> b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
+  const Case cases[] = {
+      {"empty main file", {}, set.Shx(), EINVAL},  // an empty file cannot be mapped
+      {"empty index file", set.Shp(), {}, EINVAL},
+      {"main file shorter than its header", cut(set.Shp(), 99), set.Shx(), shape_error::kHeaderTruncated},
+      {"index file shorter than its header", set.Shp(), cut(set.Shx(), 40), shape_error::kHeaderTruncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(File("e.shp"), c.shp);
+    testing::WriteBytes(File("e.shx"), c.shx);
+    TShapeFile file;
+    EXPECT_FALSE(file.Open(File("e.shp")));
+    EXPECT_EQ(file.LastError(), c.expected);
+    EXPECT_EQ(file.Mode(), ShapeFileMode::Read);
+    EXPECT_TRUE(Walk(file).empty());
+  }
+}
+
+TEST_F(ShapeReadTest, UnreadableFileGivesSystemCode) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  ShapeSetBuilder set;
+  set.Record(PointContent(1, 2));
+  const std::string shp = set.Write(File("locked"));
+  std::filesystem::permissions(File("locked.shx"), std::filesystem::perms::none);
+  TShapeFile file;
+  EXPECT_FALSE(file.Open(shp));
+  EXPECT_EQ(file.LastError(), EACCES);
+}
+
+TEST_F(ShapeReadTest, RecordCountCountsWholeIndexEntries) {
+  ShapeSetBuilder set;
+  set.Record(PointContent(1, 2)).Record(PointContent(3, 4)).Record(PointContent(5, 6));
+  const auto full = set.Shx();
+  struct Case {
+    std::size_t indexSize;
+    std::int32_t records;
+  };
+  // The count comes from the index file's size alone; a partial entry at the end is not a
+  // record (117 bytes hold two whole entries and one byte).
+  const Case cases[] = {{100, 0}, {107, 0}, {108, 1}, {117, 2}, {123, 2}, {124, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indexSize);
+    auto shx = full;
+    shx.resize(c.indexSize);
+    testing::WriteBytes(File("r.shp"), set.Shp());
+    testing::WriteBytes(File("r.shx"), shx);
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("r.shp")));
+    EXPECT_EQ(file.IndexFileSize(), c.indexSize);
+    EXPECT_EQ(file.RecordCount(), c.records);
+    EXPECT_EQ(Walk(file).size(), static_cast<std::size_t>(c.records));
+  }
+}
+
+// ---- malformed records: one rule, applied per record ----
+
+TEST_F(ShapeReadTest, MalformedRecordsGiveNoPointsOrZeroValues) {
+  constexpr std::int32_t kHuge = 2'000'000'000;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> shp, shx;
+    std::vector<ShapePoint> expected;  // the walk over the whole set
+  };
+  auto set_of = [](std::initializer_list<Bytes> records) {
+    ShapeSetBuilder set;
+    for (const Bytes& r : records) set.Record(r);
+    return set;
+  };
+  auto poly = set_of({PolyContent(3, {0}, {{1, 1}, {2, 2}}), PointContent(7, 8)});
+  // Offsets in the main file of the first record's fields.
+  constexpr std::size_t kRec = 100, kContent = 108, kNumParts = kContent + 36, kNumPoints = kContent + 40,
+                        kParts = kContent + 44;
+  auto shp_with = [&](auto change) {
+    auto b = poly.Shp();
+    change(b);
+    return b;
+  };
+  auto shx_with = [&](auto change) {
+    auto b = poly.Shx();
+    change(b);
+    return b;
+  };
+  const std::vector<ShapePoint> second_only = {Pt(7, 8)};
+  const std::vector<ShapePoint> both = {Pt(1, 1), Pt(2, 2), Pt(7, 8)};
+
+  // Five points, two parts; the parts array is patched per case.
+  auto parts = set_of({PolyContent(3, {0, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})});
+  auto parts_with = [&](std::int32_t a, std::int32_t b) {
+    auto s = parts.Shp();
+    testing::PutLE32(s, kParts, a);
+    testing::PutLE32(s, kParts + 4, b);
+    return s;
+  };
+
+  const std::vector<Case> cases = {
+      {"intact", poly.Shp(), poly.Shx(), both},
+      {"offset past the end", poly.Shp(), shx_with([](auto& b) { testing::PutBE32(b, 100, 1'000'000); }),
+       second_only},
+      {"negative offset", poly.Shp(), shx_with([](auto& b) { testing::PutBE32(b, 100, -4); }), second_only},
+      {"offset of the largest word count", poly.Shp(),
+       shx_with([](auto& b) { testing::PutBE32(b, 100, 0x7FFFFFFF); }), second_only},
+      {"record header straddles the end",
+       poly.Shp(),
+       shx_with(
+           [&](auto& b) { testing::PutBE32(b, 108, static_cast<std::int32_t>(poly.Shp().size() - 6) / 2); }),
+       {Pt(1, 1), Pt(2, 2)}},
+      {"huge NumPoints", shp_with([&](auto& b) { testing::PutLE32(b, kNumPoints, kHuge); }), poly.Shx(),
+       second_only},
+      {"huge NumParts", shp_with([&](auto& b) { testing::PutLE32(b, kNumParts, kHuge); }), poly.Shx(),
+       second_only},
+      {"negative NumPoints", shp_with([&](auto& b) { testing::PutLE32(b, kNumPoints, -1); }), poly.Shx(),
+       second_only},
+      {"negative NumParts", shp_with([&](auto& b) { testing::PutLE32(b, kNumParts, -3); }), poly.Shx(),
+       second_only},
+      {"NumPoints one more than present",
+       shp_with([&](auto& b) {
+         // The second record (28 bytes) would cover the 16 bytes, so cut it off first.
+         b.resize(b.size() - 28);
+         testing::PutLE32(b, kNumPoints, 3);
+       }),
+       shx_with([](auto& b) { b.resize(108); }),
+       {}},
+      {"main file cut inside the points",
+       [&] {
+         auto b = poly.Shp();
+         b.resize(kParts + 4 + 20);
+         return b;
+       }(),
+       poly.Shx(),
+       {}},
+      {"main file cut inside the record header",
+       [&] {
+         auto b = poly.Shp();
+         b.resize(kRec + 5);
+         return b;
+       }(),
+       poly.Shx(),
+       {}},
+      {"part start past NumPoints",
+       parts_with(0, 7),
+       parts.Shx(),
+       {}},  // part 0 ends at 7 > 5, part 1 starts there
+      {"decreasing parts", parts_with(3, 1), parts.Shx(), {}},
+      {"negative part start", parts_with(-1, 2), parts.Shx(), {}},
+      {"equal part starts", parts_with(2, 2), parts.Shx(), {Pt(2, 2), Pt(3, 3), Pt(4, 4)}},
+      // Overlapping parts would let a walk visit the same points again and again.
+      {"parts starting over",
+       set_of({PolyContent(3, {0, 5, 0, 5}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})}).Shp(),
+       set_of({PolyContent(3, {0, 5, 0, 5}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})}).Shx(),
+       {}},
+      {"part start at NumPoints",
+       parts_with(0, 5),
+       parts.Shx(),
+       {Pt(0, 0), Pt(1, 1), Pt(2, 2), Pt(3, 3), Pt(4, 4)}},
+      {"index with a partial entry",
+       poly.Shp(),
+       shx_with([](auto& b) { b.resize(b.size() - 1); }),
+       {Pt(1, 1), Pt(2, 2)}},
+      {"point record cut short",
+       [] {
+         ShapeSetBuilder s;
+         s.Record(Bytes().LE32(1).LEDouble(5));
+         return s.Shp();
+       }(),
+       [] {
+         ShapeSetBuilder s;
+         s.Record(Bytes().LE32(1).LEDouble(5));
+         return s.Shx();
+       }(),
+       {}},
+      {"multipoint with huge count",
+       [&] {
+         auto s = set_of({MultiPointContent({{1, 1}}), PointContent(7, 8)});
+         auto b = s.Shp();
+         testing::PutLE32(b, kContent + 36, kHuge);
+         return b;
+       }(),
+       set_of({MultiPointContent({{1, 1}}), PointContent(7, 8)}).Shx(), second_only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(File("m.shp"), c.shp);
+    testing::WriteBytes(File("m.shx"), c.shx);
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("m.shp")));
+    EXPECT_EQ(Walk(file), c.expected);
+    // Counts never exceed what the file can hold.
+    for (std::int32_t r = 0; r < file.RecordCount(); ++r) {
+      EXPECT_LE(file.PointCount(r), static_cast<std::int32_t>(c.shp.size() / 16));
+      EXPECT_LE(file.PartCount(r), static_cast<std::int32_t>(c.shp.size() / 4));
+    }
+  }
+}
+
+TEST_F(ShapeReadTest, OptionalZAndMAreReadOnlyInsideTheRecord) {
+  struct Case {
+    const char* name;
+    Bytes content;
+    std::int32_t cutBytes;    // bytes removed from the end of the main file
+    std::int32_t claimWords;  // content length to claim in the record header, -1 = actual
+    std::vector<ShapePoint> expected;
+  };
+  const std::vector<double> z = {10, 20}, m = {-1, -2};
+  const std::vector<Xy> xy = {{1, 2}, {3, 4}};
+  const std::vector<Case> cases = {
+      {"PolyLineZ with M", PolyContent(13, {0}, xy, z, m), 0, -1, {Pt(1, 2, 10, -1), Pt(3, 4, 20, -2)}},
+      // GDAL writes PolyLineZ without the M block; the record then ends after the Z array.
+      {"PolyLineZ without M", PolyContent(13, {0}, xy, z), 0, -1, {Pt(1, 2, 10), Pt(3, 4, 20)}},
+      {"PolyLineZ claiming M past the end of the file",
+       PolyContent(13, {0}, xy, z, m),
+       8,
+       -1,
+       {Pt(1, 2, 10), Pt(3, 4, 20)}},
+      {"PolyLineZ cut inside the Z array", PolyContent(13, {0}, xy, z), 8, -1, {Pt(1, 2), Pt(3, 4)}},
+      {"PolyLineZ whose content length stops before M",
+       PolyContent(13, {0}, xy, z, m),
+       0,
+       (44 + 4 + 32 + 32) / 2,
+       {Pt(1, 2, 10), Pt(3, 4, 20)}},
+      {"PointZ with M", PointZContent(1, 2, 3, 4), 0, -1, {Pt(1, 2, 3, 4)}},
+      {"PointZ without M", PointZContent(1, 2, 3, std::nullopt), 0, -1, {Pt(1, 2, 3)}},
+      {"PointZ with a negative content length", PointZContent(1, 2, 3, 4), 0, -5, {Pt(1, 2)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeSetBuilder set(HeaderFields{.shapeType = 13});
+    set.Record(c.content);
+    auto shp = set.Shp();
+    if (c.claimWords != -1) testing::PutBE32(shp, 104, c.claimWords);
+    shp.resize(shp.size() - static_cast<std::size_t>(c.cutBytes));
+    testing::WriteBytes(File("z.shp"), shp);
+    testing::WriteBytes(File("z.shx"), set.Shx());
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("z.shp")));
+    EXPECT_EQ(Walk(file), c.expected);
+  }
+}
+
+TEST_F(ShapeReadTest, AccessorsOutsideTheCountsGiveZero) {
+  ShapeSetBuilder set;
+  set.Record(PolyContent(3, {0, 1}, {{1, 1}, {2, 2}})).Record(MultiPointContent({{3, 3}}));
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(set.Write(File("o"))));
+  const ShapePoint zero;
+  EXPECT_EQ(file.PartCount(-1), 0);
+  EXPECT_EQ(file.PartCount(2), 0);
+  EXPECT_EQ(file.PartCount(std::numeric_limits<std::int32_t>::max()), 0);
+  EXPECT_EQ(file.PartPointCount(0, 2), 0);
+  EXPECT_EQ(file.PartPointCount(0, -1), 0);
+  EXPECT_EQ(file.GetPoint(0, 0, 1), zero);  // part 0 holds one point
+  EXPECT_EQ(file.GetPoint(0, 1, -1), zero);
+  EXPECT_EQ(file.GetPoint(0, 2, 0), zero);
+  EXPECT_EQ(file.GetPoint(1, 0, 1), zero);
+  EXPECT_EQ(file.GetPoint(2, 0, 0), zero);
+  EXPECT_EQ(file.GetPoint(-7, 0, 0), zero);
+}
+
+TEST_F(ShapeReadTest, PartCheckBelongsToEachRecord) {
+  ShapeSetBuilder set;
+  set.Record(PolyContent(3, {0, 1}, {{1, 1}, {2, 2}}))
+      .Record(PolyContent(3, {1, 0}, {{3, 3}, {4, 4}}))  // parts out of order
+      .Record(PolyContent(3, {0, 1}, {{5, 5}, {6, 6}}));
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(set.Write(File("alt"))));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(file.GetPoint(0, 1, 0), Pt(2, 2));
+    EXPECT_EQ(file.PartCount(1), 0);
+    EXPECT_EQ(file.GetPoint(1, 1, 0), Pt(0, 0));
+    EXPECT_EQ(file.PartPointCount(2, 0), 1);
+    EXPECT_EQ(file.PartCount(0), 2);
+  }
+}
+
+TEST_F(ShapeReadTest, SecondOpenReplacesTheFirstSet) {
+  ShapeSetBuilder a, b;
+  a.Record(PointContent(1, 1));
+  b.Record(PointContent(2, 2)).Record(PointContent(3, 3));
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(a.Write(File("a"))));
+  ASSERT_TRUE(file.Open(b.Write(File("b"))));
+  EXPECT_EQ(Walk(file), (std::vector<ShapePoint>{Pt(2, 2), Pt(3, 3)}));
+  file.SetMode(ShapeFileMode::Idle);
+  EXPECT_EQ(file.RecordCount(), 0);
+  EXPECT_TRUE(Walk(file).empty());
+}
+
+TEST(ShapeErrorTextTest, EachCodeHasItsOwnText) {
+  std::set<std::string> texts;
+  for (std::int32_t code = shape_error::kHeaderTruncated; code <= shape_error::kFileCodeDiffers; ++code)
+    texts.insert(ShapeErrorText(code));
+  texts.insert(ShapeErrorText(0));
+  EXPECT_EQ(texts.size(), 9u);
+  EXPECT_NE(ShapeErrorText(ENOENT).find(platform::SystemMessage(ENOENT)), std::string::npos);
+  EXPECT_NE(ShapeErrorText(shape_error::kYminDiffers).find("Ymin"), std::string::npos);
+}
+
+TEST(ShapeTypeNamesTest, NamesOfTheCodes) {
+  EXPECT_EQ(ShapeTypeName(0), "NullShape");
+  EXPECT_EQ(ShapeTypeName(13), "PolyLineZ");
+  EXPECT_EQ(ShapeTypeName(31), "MultiPatch");
+  EXPECT_EQ(ShapeTypeName(2), "Unknown");
+  EXPECT_EQ(ShapeTypeName(32), "Unknown");
+  EXPECT_EQ(ShapeTypeName(-1), "Unknown");
+  int unknown = 0;
+  for (auto name : ShapeTypeNames) unknown += name == "Unknown";
+  EXPECT_EQ(unknown, 18);
+}
+
+// ---- files written by real peers ----
+
+TEST_F(ShapeReadTest, ReadsFilesWrittenByShapelib) {
+  if (!HaveTool("shpcreate") || !HaveTool("shpadd")) GTEST_SKIP() << "shapelib tools not installed";
+  const std::string arc = File("arc"), arcz = File("arcz"), pts = File("pts"), multi = File("multi");
+  ASSERT_EQ(RunTool("shpcreate " + arc + " arc"), 0);
+  ASSERT_EQ(RunTool("shpadd " + arc +
+                    " 512345.678 6123456.789 512350.5 6123460.25 + 512360 6123470 512361 6123471"),
+            0);
+  ASSERT_EQ(RunTool("shpadd " + arc + " -1234567.5 -0.001 1 2"), 0);
+  ASSERT_EQ(RunTool("shpcreate " + arcz + " arcz"), 0);
+  ASSERT_EQ(RunTool("shpadd " + arcz + " -z 1 2 3 4 5 6 + 7 8 9"), 0);
+  ASSERT_EQ(RunTool("shpcreate " + pts + " point"), 0);
+  ASSERT_EQ(RunTool("shpadd " + pts + " 1.5 2.5"), 0);
+  ASSERT_EQ(RunTool("shpadd " + pts + " 3 4"), 0);
+  ASSERT_EQ(RunTool("shpcreate " + multi + " multipoint"), 0);
+  ASSERT_EQ(RunTool("shpadd " + multi + " 1 2 3 4 5 6"), 0);
+
+  struct Case {
+    std::string path;
+    std::int32_t type;
+    std::vector<ShapePoint> expected;
+  };
+  const Case cases[] = {
+      {arc + ".shp",
+       3,
+       {Pt(512345.678, 6123456.789), Pt(512350.5, 6123460.25), Pt(512360, 6123470), Pt(512361, 6123471),
+        Pt(-1234567.5, -0.001), Pt(1, 2)}},
+      {arcz + ".shp", 13, {Pt(1, 2, 3), Pt(4, 5, 6), Pt(7, 8, 9)}},
+      {pts + ".shp", 1, {Pt(1.5, 2.5), Pt(3, 4)}},
+      {multi + ".shp", 8, {Pt(1, 2), Pt(3, 4), Pt(5, 6)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(c.path)) << file.LastError();
+    EXPECT_EQ(file.ShapeType(), c.type);
+    EXPECT_EQ(Walk(file), c.expected);
+  }
+  TShapeFile file;
+  ASSERT_TRUE(file.Open(arc + ".shp"));
+  EXPECT_EQ(file.PartCount(0), 2);
+  EXPECT_EQ(file.PartPointCount(0, 0), 2);
+  EXPECT_EQ(file.PartPointCount(0, 1), 2);
+}
+
+TEST_F(ShapeReadTest, ReadsFilesWrittenByGdal) {
+  if (!HaveTool("ogr2ogr")) GTEST_SKIP() << "gdal-bin not installed";
+  testing::WriteText(File("in.csv"),
+                     "id,WKT\n"
+                     "1,\"LINESTRING Z (512345.678 6123456.789 101.5,512346 6123457 102)\"\n"
+                     "2,\"LINESTRING Z (1 2 3,4 5 6,7 8 9)\"\n");
+  ASSERT_EQ(RunTool("ogr2ogr -f 'ESRI Shapefile' " + File("lz.shp") + " " + File("in.csv") +
+                    " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -nlt LINESTRING25D"),
+            0);
+  testing::WriteText(File("pz.csv"), "id,WKT\n1,\"POINT Z (10 20 30)\"\n2,\"POINT Z (-1 -2 -3)\"\n");
+  ASSERT_EQ(RunTool("ogr2ogr -f 'ESRI Shapefile' " + File("pz.shp") + " " + File("pz.csv") +
+                    " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -nlt POINT25D"),
+            0);
+  {
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("lz.shp"))) << file.LastError();
+    EXPECT_EQ(file.ShapeType(), 13);
+    EXPECT_EQ(Walk(file),
+              (std::vector<ShapePoint>{Pt(512345.678, 6123456.789, 101.5), Pt(512346, 6123457, 102),
+                                       Pt(1, 2, 3), Pt(4, 5, 6), Pt(7, 8, 9)}));
+  }
+  {
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("pz.shp"))) << file.LastError();
+    EXPECT_EQ(file.ShapeType(), 11);
+    EXPECT_EQ(Walk(file), (std::vector<ShapePoint>{Pt(10, 20, 30), Pt(-1, -2, -3)}));
+  }
+}
+
+}  // namespace
+}  // namespace lodrin

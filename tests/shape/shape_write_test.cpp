@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "platform/io_hooks.h"
+#include "shape/Shape.h"
+#include "tests/shape/shape_fixtures.h"
+
+namespace lodrin {
+namespace {
+
+using testing::ExpectedPointSet;
+using testing::HaveTool;
+using testing::Pt;
+using testing::ReadBytes;
+using testing::RunTool;
+using testing::Walk;
+using testing::Xy;
+
+class ShapeWriteTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    platform::SetClockHook([] {
+      return platform::LocalDate{testing::kTableYear, testing::kTableMonth, testing::kTableDay};
+    });
+  }
+  void TearDown() override {
+    platform::SetClockHook(nullptr);
+    platform::SetIoFaultHook(nullptr);
+  }
+
+  // A writer in write state for Point, holding the given points.
+  static void Gather(TShapeFile& file, const std::vector<Xy>& points) {
+    file.SetMode(ShapeFileMode::Write);
+    file.SetShapeType(1);
+    for (const Xy& p : points) file.AddPoint("ignored", p.x, p.y);
+  }
+
+  void ExpectFiles(const std::string& base, const std::vector<Xy>& points) {
+    const auto expected = ExpectedPointSet(points);
+    EXPECT_EQ(ReadBytes(base + ".shp"), expected.shp);
+    EXPECT_EQ(ReadBytes(base + ".shx"), expected.shx);
+    EXPECT_EQ(ReadBytes(base + ".DBF"), expected.dbf);
+  }
+};
+
+TEST_F(ShapeWriteTest, TwoPointExample) {
+  TShapeFile file;
+  Gather(file, {{10, 20}, {30, 5}});
+  ASSERT_TRUE(file.WriteFiles(File("pts.shp")));
+  ExpectFiles(File("pts"), {{10, 20}, {30, 5}});
+  // Spelled out once, independent of the fixture builder.
+  const auto shp = ReadBytes(File("pts.shp"));
+  const auto shx = ReadBytes(File("pts.shx"));
+  ASSERT_EQ(shp.size(), 156u);
+  ASSERT_EQ(shx.size(), 116u);
+  EXPECT_EQ(shp[27], 78);
+  EXPECT_EQ(shx[27], 58);
+  EXPECT_EQ(std::vector<std::uint8_t>(shx.begin() + 100, shx.end()),
+            (std::vector<std::uint8_t>{0, 0, 0, 50, 0, 0, 0, 10, 0, 0, 0, 64, 0, 0, 0, 10}));
+  // The two headers differ only in the file length.
+  auto a = shp, b = shx;
+  a.resize(100);
+  b.resize(100);
+  a[27] = b[27] = 0;
+  EXPECT_EQ(a, b);
+  const auto dbf = ReadBytes(File("pts.DBF"));
+  ASSERT_EQ(dbf.size(), 86u);
+  EXPECT_EQ(std::string(dbf.begin() + 65, dbf.begin() + 85), " 1         2        ");
+}
+
+TEST_F(ShapeWriteTest, NoPoints) {
+  TShapeFile file;
+  Gather(file, {});
+  ASSERT_TRUE(file.WriteFiles(File("none.shp")));
+  ExpectFiles(File("none"), {});
+  EXPECT_EQ(ReadBytes(File("none.shp")).size(), 100u);
+  EXPECT_EQ(ReadBytes(File("none.shx")).size(), 100u);
+  EXPECT_EQ(ReadBytes(File("none.DBF")).size(), 66u);
+}
+
+TEST_F(ShapeWriteTest, ManyPointsGrowTheStoreInSteps) {
+  std::vector<Xy> points;
+  TShapeFile file;
+  Gather(file, {});
+  // Created for 100 points, the store rounds up to the next step above: 200.
+  EXPECT_EQ(file.PointStoreCapacity(), 200u);
+  for (int i = 0; i < 250; ++i) {
+    points.push_back({512345.678 + i * 0.5, 6123456.789 - i * 1.25});
+    file.AddPoint("p", points.back().x, points.back().y);
+    if (i == 199) {
+      EXPECT_EQ(file.PointStoreCapacity(), 200u);
+    } else if (i == 200) {
+      EXPECT_EQ(file.PointStoreCapacity(), 300u);
+    }
+  }
+  EXPECT_EQ(file.PointsAdded(), 250);
+  ASSERT_TRUE(file.WriteFiles(File("many.shp")));
+  ExpectFiles(File("many"), points);
+  TShapeFile back;
+  ASSERT_TRUE(back.Open(File("many.shp")));
+  const auto read = Walk(back);
+  ASSERT_EQ(read.size(), 250u);
+  for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], Pt(points[i].x, points[i].y)) << i;
+}
+
+TEST_F(ShapeWriteTest, TypeSetAfterEnteringWriteStateReachesTheHeader) {
+  TShapeFile file;
+  file.SetMode(ShapeFileMode::Write);
+  EXPECT_EQ(file.Header()[32], std::byte{0});  // the type current on entry: none yet
+  file.SetShapeType(1);
+  file.AddPoint("a", 1, 2);
+  ASSERT_TRUE(file.WriteFiles(File("late.shp")));
+  ExpectFiles(File("late"), {{1, 2}});
+}
+
+TEST_F(ShapeWriteTest, WriteStateAccessorsAnswerFromGatheredPoints) {
+  TShapeFile file;
+  Gather(file, {{1, 2}, {3, 4}});
+  EXPECT_EQ(file.RecordCount(), 2);
+  EXPECT_EQ(file.PartCount(0), 1);
+  EXPECT_EQ(file.PointCount(0), 1);
+  EXPECT_EQ(file.PartPointCount(1, 0), 1);
+  EXPECT_EQ(file.GetPoint(1, 7, 9), Pt(3, 4));  // part and index are not looked at
+  EXPECT_EQ(file.GetPoint(2, 0, 0), Pt(0, 0));
+  EXPECT_EQ(file.GetPoint(-1, 0, 0), Pt(0, 0));
+  EXPECT_EQ(Walk(file), (std::vector<ShapePoint>{Pt(1, 2), Pt(3, 4)}));
+
+  file.SetShapeType(8);
+  EXPECT_EQ(file.RecordCount(), 2);
+  EXPECT_EQ(file.PartCount(0), 1);
+  EXPECT_EQ(file.PointCount(0), 0);
+  EXPECT_EQ(file.GetPoint(0, 0, 0), Pt(0, 0));
+  file.SetShapeType(3);
+  EXPECT_EQ(file.RecordCount(), 0);
+  EXPECT_EQ(file.PartCount(0), 0);
+
+  TShapeFile idle;
+  idle.SetShapeType(1);  // idle state takes the type too
+  EXPECT_EQ(idle.ShapeType(), 1);
+  EXPECT_EQ(idle.RecordCount(), 0);
+  EXPECT_EQ(idle.PartCount(0), 1);
+  EXPECT_EQ(idle.GetPoint(0, 0, 0), Pt(0, 0));
+}
+
+TEST_F(ShapeWriteTest, PointsAreGatheredOnlyInWriteStateForPoint) {
+  TShapeFile file;
+  file.SetShapeType(1);
+  file.AddPoint("before write state", 99, 99);
+  file.SetMode(ShapeFileMode::Write);
+  file.SetShapeType(8);
+  file.AddPoint("while MultiPoint", 98, 98);
+  file.SetShapeType(2);  // not a type the writer takes
+  EXPECT_EQ(file.ShapeType(), 8);
+  file.SetShapeType(1);
+  file.AddPoint("kept", 5, 6);
+  EXPECT_EQ(file.PointsAdded(), 1);
+  ASSERT_TRUE(file.WriteFiles(File("only.shp")));
+  ExpectFiles(File("only"), {{5, 6}});  // the box holds the one point only
+
+  TShapeFile reader;
+  testing::ShapeSetBuilder set;
+  set.Record(testing::PointContent(1, 1));
+  ASSERT_TRUE(reader.Open(set.Write(File("in"))));
+  reader.SetShapeType(8);  // ignored in read state
+  reader.AddPoint("x", 1, 1);
+  EXPECT_EQ(reader.ShapeType(), 3);
+  EXPECT_EQ(reader.PointsAdded(), 0);
+}
+
+TEST_F(ShapeWriteTest, WritingTwiceGivesTheSameFilesAndReenteringStartsEmpty) {
+  TShapeFile file;
+  Gather(file, {{7, 8}, {-1234567.5, 0.001}});
+  ASSERT_TRUE(file.WriteFiles(File("a.shp")));
+  ASSERT_TRUE(file.WriteFiles(File("b.shp")));
+  EXPECT_EQ(ReadBytes(File("a.shp")), ReadBytes(File("b.shp")));
+  EXPECT_EQ(ReadBytes(File("a.shx")), ReadBytes(File("b.shx")));
+  EXPECT_EQ(ReadBytes(File("a.DBF")), ReadBytes(File("b.DBF")));
+  // Leaving write state frees the points; entering it again starts a new, empty set.
+  file.SetMode(ShapeFileMode::Read);
+  EXPECT_EQ(file.PointsAdded(), 0);
+  file.SetMode(ShapeFileMode::Write);
+  EXPECT_EQ(file.PointsAdded(), 0);
+  ASSERT_TRUE(file.WriteFiles(File("c.shp")));
+  ExpectFiles(File("c"), {});
+}
+
+TEST_F(ShapeWriteTest, OutputNamesComeFromThePathWithItsExtensionReplaced) {
+  TShapeFile file;
+  Gather(file, {{1, 1}});
+  ASSERT_TRUE(file.WriteFiles(File("survey.points.gcp")));
+  for (const char* name : {"survey.points.shp", "survey.points.shx", "survey.points.DBF"})
+    EXPECT_TRUE(std::filesystem::exists(File(name))) << name;
+  EXPECT_FALSE(std::filesystem::exists(File("survey.points.gcp")));
+  EXPECT_FALSE(std::filesystem::exists(File("survey.points.dbf")));
+}
+
+TEST_F(ShapeWriteTest, NothingIsWrittenOutsideWriteStateOrWithoutPath) {
+  TShapeFile idle;
+  EXPECT_FALSE(idle.WriteFiles(File("idle.shp")));
+  TShapeFile file;
+  Gather(file, {{1, 1}});
+  EXPECT_FALSE(file.WriteFiles(""));
+  file.SetMode(ShapeFileMode::Read);
+  EXPECT_FALSE(file.WriteFiles(File("read.shp")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+}
+
+TEST_F(ShapeWriteTest, OtherTypesWriteHeaderOnlyFiles) {
+  TShapeFile file;
+  file.SetMode(ShapeFileMode::Write);
+  file.SetShapeType(8);
+  file.AddPoint("dropped", 1, 1);
+  ASSERT_TRUE(file.WriteFiles(File("mp.shp")));
+  const auto expected = ExpectedPointSet({}, 8);
+  EXPECT_EQ(ReadBytes(File("mp.shp")), expected.shp);
+  EXPECT_EQ(ReadBytes(File("mp.shx")), expected.shx);
+  EXPECT_EQ(ReadBytes(File("mp.DBF")), expected.dbf);
+}
+
+TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalse) {
+  struct Case {
+    const char* name;
+    platform::IoStep step;
+    const char* fileSuffix;  // the file whose step fails
+  };
+  const Case cases[] = {
+      {"create main", platform::IoStep::kCreate, ".shp"},
+      {"create index", platform::IoStep::kCreate, ".shx"},
+      {"create table", platform::IoStep::kCreate, ".DBF"},
+      {"open table", platform::IoStep::kOpen, ".DBF"},
+      {"write main", platform::IoStep::kWrite, ".shp"},
+      {"write index", platform::IoStep::kWrite, ".shx"},
+      {"write table", platform::IoStep::kWrite, ".DBF"},
+      {"close main", platform::IoStep::kClose, ".shp"},
+      {"close index", platform::IoStep::kClose, ".shx"},
+      {"close table", platform::IoStep::kClose, ".DBF"},
+      {"seek table", platform::IoStep::kSeek, ".DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = File(std::string("f") + std::to_string(&c - cases));
+    const std::string target = base + c.fileSuffix;
+    int faults = 0;
+    platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
+      if (step != c.step || path != target) return 0;
+      ++faults;
+      return ENOSPC;
+    });
+    TShapeFile file;
+    Gather(file, {{1, 2}, {3, 4}});
+    EXPECT_FALSE(file.WriteFiles(base + ".shp"));
+    EXPECT_GT(faults, 0);
+    platform::SetIoFaultHook(nullptr);
+    // The object stays usable: the same points can be written again.
+    ASSERT_TRUE(file.WriteFiles(base + ".shp"));
+    ExpectFiles(base, {{1, 2}, {3, 4}});
+  }
+}
+
+TEST_F(ShapeWriteTest, MissingFolderGivesFalse) {
+  TShapeFile file;
+  Gather(file, {{1, 2}});
+  EXPECT_FALSE(file.WriteFiles(File("no/such/folder/pts.shp")));
+}
+
+// ---- peers read what we write ----
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+class ShapePeerTest : public ShapeWriteTest {
+ protected:
+  void WriteSample() {
+    TShapeFile file;
+    Gather(file, {{512345.678, 6123456.789}, {-1234567.5, 0.125}, {10, 20}});
+    ASSERT_TRUE(file.WriteFiles(File("peer.shp")));
+  }
+};
+
+TEST_F(ShapePeerTest, PyshpAndDbfreadReadOurFiles) {
+  if (RunTool("/usr/bin/python3 -c 'import shapefile, dbfread'") != 0)
+    GTEST_SKIP() << "pyshp/dbfread not installed";
+  WriteSample();
+  const std::string script =
+      "import sys, shapefile, dbfread\n"
+      "r = shapefile.Reader(sys.argv[1])\n"
+      "print(r.shapeType, len(r))\n"
+      "for s in r.shapes(): print('%.3f %.3f' % tuple(s.points[0]))\n"
+      "for rec in dbfread.DBF(sys.argv[1][:-4] + '.DBF'): print(repr(rec['NAME']))\n";
+  testing::WriteText(File("check.py"), script);
+  EXPECT_EQ(Capture("/usr/bin/python3 " + File("check.py") + " " + File("peer.shp")),
+            "1 3\n512345.678 6123456.789\n-1234567.500 0.125\n10.000 20.000\n'1'\n'2'\n'3'\n");
+}
+
+TEST_F(ShapePeerTest, OgrinfoReadsOurFiles) {
+  if (!HaveTool("ogrinfo")) GTEST_SKIP() << "gdal-bin not installed";
+  WriteSample();
+  const std::string out = Capture("ogrinfo -ro -al " + File("peer.shp"));
+  EXPECT_NE(out.find("Geometry: Point"), std::string::npos) << out;
+  EXPECT_NE(out.find("Feature Count: 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT (512345.678 6123456.789)"), std::string::npos) << out;
+  EXPECT_NE(out.find("POINT (-1234567.5 0.125)"), std::string::npos) << out;
+  EXPECT_NE(out.find("NAME (String) = 3"), std::string::npos) << out;
+}
+
+TEST_F(ShapePeerTest, ShapelibDumpsOurFiles) {
+  if (!HaveTool("shpdump")) GTEST_SKIP() << "shapelib tools not installed";
+  WriteSample();
+  const std::string out = Capture("shpdump -validate " + File("peer.shp"));
+  EXPECT_NE(out.find("Shapefile Type: Point   # of Shapes: 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("(512345.678,6123456.789, 0)"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace lodrin
