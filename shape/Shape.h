@@ -99,6 +99,15 @@ class TShapeFile : public TObject {
   // the end. False, without writing, outside write state or for an empty path.
   bool WriteFiles(const std::string& path);
 
+  // Off by default: only the types 1, 3, 5, 8, 11 and 13 yield points. On: also PolygonZ,
+  // MultiPointZ, PointM, PolyLineM, PolygonM, MultiPointM and MultiPatch, with Z where the type
+  // has it and M where it has M, by the same bounds checks (see Locate).
+  void SetAllTypes(bool on) noexcept {
+    all_types_ = on;
+    parts_checked_record_ = -1;
+  }
+  bool AllTypes() const noexcept { return all_types_; }
+
   std::int32_t LastError() const noexcept { return last_error_; }
   ShapeFileMode Mode() const noexcept { return mode_; }
   std::int32_t FileCode() const noexcept { return file_code_; }
@@ -106,6 +115,9 @@ class TShapeFile : public TObject {
   std::int32_t Version() const noexcept { return version_; }
   std::int32_t ShapeType() const noexcept { return shape_type_; }
   std::uint32_t IndexFileSize() const noexcept { return index_file_size_; }
+  // The most points the mapped main file can hold: every point of every record takes at least
+  // 16 bytes of it. A walk that meets more has met records or parts that share their points.
+  std::uint64_t PointCapacity() const noexcept { return main_file_.Map.Size() / 16; }
   std::int32_t PointsAdded() const noexcept { return points_added_; }
   // Elements the point store can hold before it grows; 0 outside write state.
   std::uint32_t PointStoreCapacity() const noexcept { return point_store_ ? point_store_->Capacity() : 0; }
@@ -141,6 +153,7 @@ class TShapeFile : public TObject {
   // The record whose part starts were checked last, and whether they are in order (read state).
   mutable std::int32_t parts_checked_record_ = -1;
   mutable bool parts_checked_ok_ = false;
+  bool all_types_ = false;
 };
 
 }  // namespace lodrin
