@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Main.h"
+#include "app/command_line.h"
 #include "app/qt_services.h"
 #include "platform/fs.h"
 
@@ -42,7 +43,13 @@ int main(int argc, char* argv[]) {
     std::cerr << "lodrin: no display available; give an existing .shp or .gcp file to convert it without a window\n";
     return 1;
   }
-  if (noDisplay && !EnvSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (noDisplay) {
+    // No window can be seen, so none is made: the command-line rule runs as the window's start
+    // would run it (messages go to stderr, as nobody could answer a box) and the program ends
+    // with exit code 0. This also spares a headless conversion the toolkit's start-up.
+    lodrin::ApplyCommandLine(args, lodrin::DefaultDrivers());
+    return 0;
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lodrin"));

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -31,7 +32,9 @@ namespace lodrin {
 namespace detail {
 
 // The points of one list, in blocks of kBlock points: a point keeps its address for its whole
-// life, and a list of millions of points costs a few hundred allocations, not one per point.
+// life, and a list of millions of points costs a few dozen allocations, not one per point.
+// Each block is 4 MiB aligned to 2 MiB, so the system can back it with huge pages: filling
+// millions of points then costs a few page faults per block instead of one per 4 KiB.
 class PointStore {
  public:
   PointStore() = default;
@@ -46,7 +49,7 @@ class PointStore {
 
   template <typename... Args>
   TGCPoint& emplace_back(Args&&... args) {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Storage[]>(kBlock));
+    if (size_ == blocks_.size() * kBlock) AddBlock();
     TGCPoint* point = std::construct_at(Raw(size_), std::forward<Args>(args)...);
     ++size_;
     return *point;
@@ -58,16 +61,27 @@ class PointStore {
   }
 
  private:
-  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  static constexpr std::size_t kBlockBytes = 2 * kHugePage;
   struct Storage {
     alignas(TGCPoint) std::byte bytes[sizeof(TGCPoint)];
   };
+  static constexpr std::size_t kBlock = kBlockBytes / sizeof(Storage);
+  struct FreeBlock {
+    void operator()(Storage* block) const noexcept { std::free(block); }
+  };
+  void AddBlock() {
+    blocks_.reserve(blocks_.size() + 1);
+    void* block = std::aligned_alloc(kHugePage, kBlockBytes);
+    if (block == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(static_cast<Storage*>(block));
+  }
   TGCPoint* Raw(std::size_t i) const noexcept {
     return reinterpret_cast<TGCPoint*>(blocks_[i / kBlock][i % kBlock].bytes);
   }
   TGCPoint* Slot(std::size_t i) const noexcept { return std::launder(Raw(i)); }
 
-  std::vector<std::unique_ptr<Storage[]>> blocks_;
+  std::vector<std::unique_ptr<Storage[], FreeBlock>> blocks_;
   std::size_t size_ = 0;
 };
 
@@ -93,6 +107,9 @@ class TGCPList : public TObject {
   double MaxZ = kBoxStartMax;
   // When true, SaveToFile puts three tabs before every point line.
   bool Indented = false;
+  // Decimals of the five values SaveToFile writes (clamped to 0..9). With 3 or fewer each value
+  // is right-aligned to 10 characters; every further decimal widens the column by one.
+  int Decimals = 3;
   // Called with the list each time Modified is set to true.
   ChangeEvent OnChange;
 

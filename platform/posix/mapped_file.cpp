@@ -62,7 +62,9 @@ int MappedFile::CreateMapping() {
 
 int MappedFile::MapView() {
   if (!mapping_ready_) return EINVAL;
-  void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  // The readers go through every byte once: populating the view up front replaces a page
+  // fault per 4 KiB with one pass of read-ahead.
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
   if (p == MAP_FAILED) return errno;
   data_ = static_cast<const std::byte*>(p);
   return 0;
