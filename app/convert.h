@@ -3,6 +3,8 @@
 // text that says what failed. Neither ever writes over its input.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +12,30 @@ namespace lodrin {
 
 inline constexpr std::string_view kSuccessfulFinish = "Successful finish";
 
+// Choices beyond the window's conversions, for the ...With forms of the drivers (separate
+// names, so that the two-argument drivers stay plain functions to pass around). The defaults
+// give exactly the window's output.
+struct ConvertOptions {
+  // Shape input: also read the types the default reader leaves out (TShapeFile::SetAllTypes).
+  bool allTypes = false;
+  // GCP output: decimals of the written values, 0 to 9 (TGCPList::Decimals).
+  int decimals = 3;
+  // Called now and then with the points converted so far and the expected total, and once
+  // more with done == total when the output has been written.
+  std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+  // When set, receives the number of points converted (also 0 after a failure).
+  std::uint64_t* pointCount = nullptr;
+};
+
 // Every vertex of the shape file set at inputPath becomes one line of the GCP file outputPath.
 std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath);
+std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
+                                  const ConvertOptions& options);
 
 // Every point of the GCP file at inputPath becomes one record of the point shape file set named
 // after outputPath (.shp, .shx, .DBF).
 std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath);
+std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
+                                  const ConvertOptions& options);
 
 }  // namespace lodrin

@@ -1,4 +1,5 @@
 // GCP to shape: every point line of a GCP file becomes one record of a point shape file set.
+#include <cstdint>
 #include <string>
 
 #include "app/convert.h"
@@ -10,6 +11,13 @@
 namespace lodrin {
 
 std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath) {
+  return ConvertGcpToShapeWith(inputPath, outputPath, ConvertOptions{});
+}
+
+// allTypes and decimals concern shape input and GCP output and have no effect here.
+std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
+                                  const ConvertOptions& options) {
+  if (options.pointCount != nullptr) *options.pointCount = 0;
   // Never write over the input: any of the three output files may be it (a .shx or .DBF
   // chosen as GCP input, or a .shp under the GCP file type), also through a link.
   for (const char* ext : {".shp", ".shx", ".DBF"}) {
@@ -27,11 +35,17 @@ std::string ConvertGcpToShape(const std::string& inputPath, const std::string& o
     return "Cannot read the GCP file " + inputPath;
   }
   // Only the ground X and Y reach the shape file; the name is dropped by AddPoint.
-  for (int i = 0; i < list.Count(); ++i)
+  const auto total = static_cast<std::uint64_t>(list.Count());
+  if (options.progress) options.progress(0, total);
+  for (int i = 0; i < list.Count(); ++i) {
     shape.AddPoint(list.PointName(i), list.PointMapX(i), list.PointMapY(i));
+    if (options.progress && (i + 1) % (1 << 16) == 0) options.progress(static_cast<std::uint64_t>(i) + 1, total);
+  }
 
   if (!shape.WriteFiles(outputPath))
     return "Cannot write the shape files " + ReplaceExtension(outputPath, ".shp");
+  if (options.pointCount != nullptr) *options.pointCount = total;
+  if (options.progress) options.progress(total, total);
   return std::string(kSuccessfulFinish);
 }
 

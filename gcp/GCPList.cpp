@@ -1,5 +1,6 @@
 #include "gcp/GCPList.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "gcp/NumberText.h"
@@ -13,7 +14,7 @@ namespace lodrin {
 
 namespace {
 
-// The written form of the five values: 3 decimals, right-aligned to 10 characters.
+// The default written form of the five values: 3 decimals, right-aligned to 10 characters.
 constexpr int kGcpDecimals = 3;
 constexpr std::size_t kGcpValueWidth = 10;
 // Text is handed to the file in blocks of about this size.
@@ -113,6 +114,8 @@ bool TGCPList::SaveToFile(const std::string& path) {
   try {
     platform::TextOutFile file;
     file.Create(path);
+    const int decimals = std::clamp(Decimals, 0, kMaxDecimals);
+    const std::size_t width = kGcpValueWidth + static_cast<std::size_t>(std::max(0, decimals - kGcpDecimals));
     std::string text;
     text.reserve(kWriteBlock + 1024);
     // Header lines only as a complete set of three; never indented.
@@ -122,7 +125,7 @@ bool TGCPList::SaveToFile(const std::string& path) {
       text.append(";P=").append(HeaderP).append("\r\n");
     }
     for (std::size_t k = 0; k < points_.size(); ++k) {
-      AppendPointLine(text, points_[k], static_cast<int>(k), Indented, kGcpDecimals, kGcpValueWidth);
+      AppendPointLine(text, points_[k], static_cast<int>(k), Indented, decimals, width);
       if (text.size() >= kWriteBlock) {
         file.Write(text);
         text.clear();

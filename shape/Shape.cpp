@@ -31,8 +31,17 @@ bool SameBoxValue(const std::byte* a, const std::byte* b) {
   return x == y || (std::isnan(x) && std::isnan(y));
 }
 
+// Types with parts. Besides 3, 5 and 13 only the all-types mode lets Locate report them.
 bool IsPolyType(std::int32_t type) {
-  return type == shape_type::kPolyLine || type == shape_type::kPolygon || type == shape_type::kPolyLineZ;
+  return type == shape_type::kPolyLine || type == shape_type::kPolygon || type == shape_type::kPolyLineZ ||
+         type == shape_type::kPolygonZ || type == shape_type::kPolyLineM || type == shape_type::kPolygonM ||
+         type == shape_type::kMultiPatch;
+}
+
+// The types the reader yields points for by default.
+bool IsDefaultType(std::int32_t type) {
+  return type == shape_type::kPoint || type == shape_type::kPolyLine || type == shape_type::kPolygon ||
+         type == shape_type::kMultiPoint || type == shape_type::kPointZ || type == shape_type::kPolyLineZ;
 }
 
 }  // namespace
@@ -218,9 +227,13 @@ TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
   };
 
   const std::int32_t type = ReadLE32(content);
+  // The other types (15, 18, 21, 23, 25, 28, 31) follow the same rule in the all-types mode:
+  // their Z and M values are optional in the sense above.
+  if (!all_types_ && !IsDefaultType(type)) return loc;
   switch (type) {
     case shape_type::kPoint:
     case shape_type::kPointZ:
+    case shape_type::kPointM:
       if (avail < 20) return loc;
       loc.numParts = 1;
       loc.numPoints = 1;
@@ -228,16 +241,24 @@ TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
       if (type == shape_type::kPointZ) {
         loc.z = optional_at(20, 8);
         loc.m = optional_at(28, 8);
+      } else if (type == shape_type::kPointM) {
+        loc.m = optional_at(20, 8);
       }
       break;
     case shape_type::kPolyLine:
     case shape_type::kPolygon:
-    case shape_type::kPolyLineZ: {
+    case shape_type::kPolyLineZ:
+    case shape_type::kPolygonZ:
+    case shape_type::kPolyLineM:
+    case shape_type::kPolygonM:
+    case shape_type::kMultiPatch: {
       if (avail < 44) return loc;
       const std::int32_t parts = ReadLE32(content + 36);
       const std::int32_t points = ReadLE32(content + 40);
       if (parts < 0 || points < 0) return loc;
-      const std::uint64_t points_at = 44 + 4 * std::uint64_t(parts);
+      // A MultiPatch record has a part-type array of NumParts integers after the part starts.
+      const std::uint64_t parts_len = (type == shape_type::kMultiPatch ? 8 : 4) * std::uint64_t(parts);
+      const std::uint64_t points_at = 44 + parts_len;
       const std::uint64_t points_len = 16 * std::uint64_t(points);
       if (points_at > avail || points_len > avail - points_at) return loc;
       if (!PartsInOrder(record, content + 44, parts, points)) return loc;
@@ -245,21 +266,33 @@ TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
       loc.numPoints = points;
       loc.parts = content + 44;
       loc.points = content + points_at;
-      if (type == shape_type::kPolyLineZ) {
-        const std::uint64_t e = points_at + points_len;  // Zmin, Zmax, Z array, Mmin, Mmax, M array
-        const std::uint64_t array_len = 8 * std::uint64_t(points);
+      const std::uint64_t e = points_at + points_len;  // Zmin, Zmax, Z array, Mmin, Mmax, M array
+      const std::uint64_t array_len = 8 * std::uint64_t(points);
+      if (type == shape_type::kPolyLineZ || type == shape_type::kPolygonZ || type == shape_type::kMultiPatch) {
         loc.z = optional_at(e + 16, array_len);
         loc.m = optional_at(e + 32 + array_len, array_len);
+      } else if (type == shape_type::kPolyLineM || type == shape_type::kPolygonM) {
+        loc.m = optional_at(e + 16, array_len);  // Mmin, Mmax, M array
       }
       break;
     }
-    case shape_type::kMultiPoint: {
+    case shape_type::kMultiPoint:
+    case shape_type::kMultiPointZ:
+    case shape_type::kMultiPointM: {
       if (avail < 40) return loc;
       const std::int32_t points = ReadLE32(content + 36);
       if (points < 0 || 16 * std::uint64_t(points) > avail - 40) return loc;
       loc.numParts = 1;
       loc.numPoints = points;
       loc.points = content + 40;
+      const std::uint64_t e = 40 + 16 * std::uint64_t(points);
+      const std::uint64_t array_len = 8 * std::uint64_t(points);
+      if (type == shape_type::kMultiPointZ) {
+        loc.z = optional_at(e + 16, array_len);
+        loc.m = optional_at(e + 32 + array_len, array_len);
+      } else if (type == shape_type::kMultiPointM) {
+        loc.m = optional_at(e + 16, array_len);
+      }
       break;
     }
     default:
@@ -308,7 +341,10 @@ std::int32_t TShapeFile::PartCount(std::int32_t record) const noexcept {
   switch (loc.type) {
     case shape_type::kPoint:
     case shape_type::kPointZ:
+    case shape_type::kPointM:
     case shape_type::kMultiPoint:
+    case shape_type::kMultiPointZ:
+    case shape_type::kMultiPointM:
       return 1;
     default:
       return loc.numParts;  // 0 for a null record
@@ -346,16 +382,23 @@ ShapePoint TShapeFile::GetPoint(std::int32_t record, std::int32_t part, std::int
   switch (loc.type) {
     case shape_type::kPoint:
     case shape_type::kPointZ:
+    case shape_type::kPointM:
       break;
     case shape_type::kPolyLine:
     case shape_type::kPolygon:
-    case shape_type::kPolyLineZ: {
+    case shape_type::kPolyLineZ:
+    case shape_type::kPolygonZ:
+    case shape_type::kPolyLineM:
+    case shape_type::kPolygonM:
+    case shape_type::kMultiPatch: {
       std::int32_t begin = 0, end = 0;
       if (!loc.PartRange(part, begin, end) || index < 0 || index >= end - begin) return p;
       k = begin + index;
       break;
     }
     case shape_type::kMultiPoint:
+    case shape_type::kMultiPointZ:
+    case shape_type::kMultiPointM:
       if (index < 0 || index >= loc.numPoints) return p;
       k = index;
       break;

@@ -1,0 +1,168 @@
+#include "app/cli_batch.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <system_error>
+
+#include "app/convert.h"
+#include "app/progress.h"
+#include "platform/ui_hooks.h"
+#include "support/helpers.h"
+
+namespace lodrin::cli {
+
+namespace {
+
+// One key per file: the identity of an existing file (so links, and on case-blind file
+// systems other spellings, meet), otherwise the absolute normalised path.
+std::string FileKey(const std::string& path) {
+  if (auto id = ExistingFileIdentity(path)) return "id:" + *id;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+  if (ec) full = std::filesystem::absolute(path, ec).lexically_normal();
+  return "path:" + full.string();
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+Job PlanFile(const std::string& file, const Options& options) {
+  Job job;
+  job.input = file;
+  const Direction byExtension = DirectionForPath(file);
+  job.direction = byExtension;
+  if (options.target != Target::kByExtension) {
+    const Direction forced = options.target == Target::kGcp ? Direction::kShapeToGcp : Direction::kGcpToShape;
+    if (byExtension == Direction::kShapeToGcp && forced != byExtension)
+      job.error = "a shape file converts to .gcp; --to shp does not apply to it";
+    if (byExtension == Direction::kGcpToShape && forced != byExtension)
+      job.error = "a GCP file converts to .shp; --to gcp does not apply to it";
+    job.direction = forced;
+  } else if (byExtension == Direction::kNone) {
+    job.error = "neither a .shp nor a .gcp file (--to gcp or --to shp chooses the direction)";
+  }
+  if (!job.error.empty()) {
+    job.direction = Direction::kNone;
+    return job;
+  }
+  job.output = OutputPathFor(job.direction, file);
+  if (!options.outputDir.empty()) {
+    std::string dir = options.outputDir;
+    if (dir.back() != '/') dir += '/';
+    job.output = dir + std::filesystem::path(job.output).filename().string();
+  }
+  return job;
+}
+
+std::vector<std::string> InputsOf(const Job& job) {
+  if (job.direction == Direction::kShapeToGcp)
+    return {job.input, ReplaceExtension(job.input, ".shx"), ReplaceExtension(job.input, ".SHX")};
+  return {job.input};
+}
+
+std::vector<std::string> OutputsOf(const Job& job) {
+  switch (job.direction) {
+    case Direction::kShapeToGcp:
+      return {job.output};
+    case Direction::kGcpToShape:
+      return {ReplaceExtension(job.output, ".shp"), ReplaceExtension(job.output, ".shx"),
+              ReplaceExtension(job.output, ".DBF")};
+    case Direction::kNone:
+      break;
+  }
+  return {};
+}
+
+int RunBatch(const Options& options, const Streams& streams) {
+  const bool quiet = options.verbosity == Verbosity::kQuiet;
+  const bool verbose = options.verbosity == Verbosity::kVerbose;
+  auto fail = [&](const std::string& file, const std::string& reason) {
+    if (!quiet) std::fprintf(streams.err, "lodrin-convert: %s: %s\n", file.c_str(), OneLine(reason).c_str());
+  };
+
+  std::vector<Job> jobs;
+  jobs.reserve(options.files.size());
+  // Every file named in the call is protected, whether it comes before or after the file
+  // whose output would hit it, and whether or not it could be converted itself.
+  std::map<std::string, std::string> inputs;
+  for (const std::string& file : options.files) {
+    jobs.push_back(PlanFile(file, options));
+    for (const std::string& path : InputsOf(jobs.back())) inputs.emplace(FileKey(path), file);
+  }
+
+  // The GCP writer reports an output failure in a message box; here its text joins the
+  // failure line of the file instead.
+  std::string message;
+  platform::SetMessageBoxHook([&message](platform::MessageKind, const std::string& text) { message = text; });
+
+  std::map<std::string, std::string> written;  // outputs of this call -> the input they came from
+  int failures = 0;
+  for (const Job& job : jobs) {
+    if (!job.error.empty()) {
+      fail(job.input, job.error);
+      ++failures;
+      continue;
+    }
+    const std::vector<std::string> outputs = OutputsOf(job);
+    std::string clash;
+    for (const std::string& output : outputs) {
+      const std::string key = FileKey(output);
+      if (auto in = inputs.find(key); in != inputs.end()) {
+        clash = "not converted: its output " + output + " would overwrite the input " +
+                (in->second == job.input ? std::string("file itself") : in->second);
+        break;
+      }
+      if (auto out = written.find(key); out != written.end()) {
+        clash = "not converted: its output " + output + " was already written from " + out->second +
+                " in this call";
+        break;
+      }
+    }
+    if (!clash.empty()) {
+      fail(job.input, clash);
+      ++failures;
+      continue;
+    }
+
+    ConvertOptions convert;
+    convert.allTypes = options.allTypes;
+    convert.decimals = options.decimals;
+    std::uint64_t points = 0;
+    convert.pointCount = &points;
+    ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
+    convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
+    message.clear();
+    std::string status;
+    try {
+      status = job.direction == Direction::kShapeToGcp ? ConvertShapeToGcpWith(job.input, job.output, convert)
+                                                       : ConvertGcpToShapeWith(job.input, job.output, convert);
+    } catch (const std::bad_alloc&) {
+      status = "out of memory";
+    } catch (const std::exception& error) {
+      status = std::string("unexpected error: ") + error.what();
+    }
+    bar.Clear();
+    if (status != kSuccessfulFinish) {
+      fail(job.input, message.empty() ? status : status + " (" + message + ")");
+      ++failures;
+      continue;
+    }
+    for (const std::string& output : outputs) written.emplace(FileKey(output), job.input);
+    if (verbose)
+      std::fprintf(streams.out, "%s -> %s: %llu point%s\n", job.input.c_str(), job.output.c_str(),
+                   static_cast<unsigned long long>(points), points == 1 ? "" : "s");
+  }
+  platform::SetMessageBoxHook(nullptr);
+  std::fflush(streams.out);
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace lodrin::cli

@@ -1,0 +1,203 @@
+#include "app/cli_options.h"
+
+#include <array>
+#include <optional>
+
+#include "support/helpers.h"
+
+namespace lodrin::cli {
+
+namespace {
+
+enum class Id { kHelp, kVersion, kVerbose, kQuiet, kTo, kOutputDir, kAllTypes, kDecimals };
+
+struct Spec {
+  Id id;
+  char shortName;  // '\0' when the option has no short form
+  std::string_view longName;
+  bool takesValue;
+};
+
+constexpr std::array<Spec, 8> kSpecs = {{
+    {Id::kHelp, 'h', "help", false},
+    {Id::kVersion, 'V', "version", false},
+    {Id::kVerbose, 'v', "verbose", false},
+    {Id::kQuiet, 'q', "quiet", false},
+    {Id::kTo, 't', "to", true},
+    {Id::kOutputDir, 'o', "output-dir", true},
+    {Id::kAllTypes, '\0', "all-types", false},
+    {Id::kDecimals, '\0', "decimals", true},
+}};
+
+const Spec* FindLong(std::string_view name) {
+  for (const Spec& spec : kSpecs)
+    if (spec.longName == name) return &spec;
+  return nullptr;
+}
+
+const Spec* FindShort(char letter) {
+  for (const Spec& spec : kSpecs)
+    if (spec.shortName != '\0' && spec.shortName == letter) return &spec;
+  return nullptr;
+}
+
+// Stores one option; returns an error text or nothing.
+std::optional<std::string> Apply(const Spec& spec, std::string_view value, Options& options) {
+  switch (spec.id) {
+    case Id::kHelp:
+      options.help = true;
+      break;
+    case Id::kVersion:
+      options.version = true;
+      break;
+    case Id::kVerbose:
+      options.verbosity = Verbosity::kVerbose;
+      break;
+    case Id::kQuiet:
+      options.verbosity = Verbosity::kQuiet;
+      break;
+    case Id::kAllTypes:
+      options.allTypes = true;
+      break;
+    case Id::kTo: {
+      const std::string upper = UpperAscii(value);
+      if (upper == "GCP") {
+        options.target = Target::kGcp;
+      } else if (upper == "SHP") {
+        options.target = Target::kShp;
+      } else {
+        return "--to takes gcp or shp, not '" + std::string(value) + "'";
+      }
+      break;
+    }
+    case Id::kOutputDir:
+      if (value.empty()) return std::string("--output-dir needs a folder name");
+      options.outputDir.assign(value);
+      break;
+    case Id::kDecimals:
+      if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+        return "--decimals takes a number from 0 to 9, not '" + std::string(value) + "'";
+      options.decimals = value[0] - '0';
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string Display(const Spec& spec) {
+  return spec.shortName != '\0' ? "--" + std::string(spec.longName) + " (-" + spec.shortName + ")"
+                                : "--" + std::string(spec.longName);
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& options = result.options;
+  // --quiet and --verbose exclude each other even when one of them is repeated.
+  bool quiet = false, verbose = false;
+  auto apply = [&](const Spec& spec, std::string_view value) -> bool {
+    if (spec.id == Id::kQuiet) quiet = true;
+    if (spec.id == Id::kVerbose) verbose = true;
+    if (auto error = Apply(spec, value, options)) {
+      result.error = *error;
+      return false;
+    }
+    return true;
+  };
+
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.files.push_back(arg);  // also "-" and the empty text: names, not options
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::string_view body = std::string_view(arg).substr(2);
+      const std::size_t eq = body.find('=');
+      const std::string_view name = body.substr(0, eq);
+      const Spec* spec = FindLong(name);
+      if (spec == nullptr) {
+        result.error = "unknown option '--" + std::string(name) + "'";
+        return result;
+      }
+      std::string_view value;
+      if (eq != std::string_view::npos) {
+        if (!spec->takesValue) {
+          result.error = "--" + std::string(name) + " takes no value";
+          return result;
+        }
+        value = body.substr(eq + 1);
+      } else if (spec->takesValue) {
+        if (i + 1 >= args.size()) {
+          result.error = "--" + std::string(name) + " needs a value";
+          return result;
+        }
+        value = args[++i];
+      }
+      if (!apply(*spec, value)) return result;
+      continue;
+    }
+    // A group of short options: flags, possibly ending in one that takes a value.
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const Spec* spec = FindShort(arg[k]);
+      if (spec == nullptr) {
+        result.error = std::string("unknown option '-") + arg[k] + "'";
+        return result;
+      }
+      if (!spec->takesValue) {
+        if (!apply(*spec, {})) return result;
+        continue;
+      }
+      std::string_view value;
+      if (k + 1 < arg.size()) {
+        value = std::string_view(arg).substr(k + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        result.error = Display(*spec) + " needs a value";
+        return result;
+      }
+      if (!apply(*spec, value)) return result;
+      break;
+    }
+  }
+
+  if (quiet && verbose) {
+    result.error = "--quiet and --verbose exclude each other";
+  } else if (options.files.empty() && !options.help && !options.version) {
+    result.error = "no input file";
+  }
+  return result;
+}
+
+std::string UsageText() {
+  return R"(Usage: lodrin-convert [OPTIONS] FILE...
+Convert ESRI shape files to GCP text files and GCP text files to point shape files.
+
+Each FILE is converted by its extension (letter case ignored):
+  .shp  ->  .gcp               every vertex becomes one control point line
+  .gcp  ->  .shp .shx .DBF     every control point becomes one point record
+The outputs go next to their input, under the same base name. No input file is ever
+overwritten, also not by the output of another file of the same call.
+
+Options:
+  -t, --to gcp|shp       output format for files with other extensions
+  -o, --output-dir DIR   write the outputs into DIR (which must exist)
+      --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
+                         MultiPointM and MultiPatch shapes (skipped by default)
+      --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+  -v, --verbose          also report each converted file with its number of points
+  -q, --quiet            print nothing
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
+)";
+}
+
+}  // namespace lodrin::cli

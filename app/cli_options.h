@@ -1,0 +1,50 @@
+// The command line of lodrin-convert: a small parser of its own (no window toolkit, nothing
+// beyond the standard library, the same on every platform), kept free of I/O so that it can
+// be tested as a plain function.
+//
+// Syntax: lodrin-convert [OPTIONS] FILE...
+//   -h, --help                 -V, --version
+//   -v, --verbose              -q, --quiet
+//   -t, --to gcp|shp           -o, --output-dir DIR
+//   --all-types                --decimals N (0 to 9)
+// Long options take their value as the next argument or after '=' (--to=gcp); short ones as the
+// next argument or attached (-tgcp, -oout); flag letters may be grouped (-vq is two flags).
+// Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lodrin::cli {
+
+// --to: the output format for files whose extension does not decide it.
+enum class Target { kByExtension, kGcp, kShp };
+enum class Verbosity { kNormal, kQuiet, kVerbose };
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  Verbosity verbosity = Verbosity::kNormal;
+  Target target = Target::kByExtension;
+  std::string outputDir;  // empty: each output goes next to its input
+  bool allTypes = false;
+  int decimals = 3;
+  std::vector<std::string> files;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is valid
+  bool ok() const noexcept { return error.empty(); }
+};
+
+// args are the arguments after the program name. A repeated option takes its last value.
+// Errors: an unknown option, a missing or invalid value, a value given to a flag
+// (--quiet=1), --quiet together with --verbose, and no file (unless --help or --version).
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string UsageText();
+
+}  // namespace lodrin::cli

@@ -1,0 +1,201 @@
+// The option parser, the planning of each file and the progress bar, in-process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli_batch.h"
+#include "app/cli_options.h"
+#include "app/progress.h"
+
+namespace lodrin::cli {
+namespace {
+
+struct ValidCase {
+  std::vector<std::string> args;
+  Verbosity verbosity;
+  Target target;
+  std::string outputDir;
+  bool allTypes;
+  int decimals;
+  std::vector<std::string> files;
+};
+
+TEST(CliOptions, ValidCommandLines) {
+  using enum Verbosity;
+  const ValidCase cases[] = {
+      {{"a.shp"}, kNormal, Target::kByExtension, "", false, 3, {"a.shp"}},
+      {{"a.shp", "b.GCP", "c"}, kNormal, Target::kByExtension, "", false, 3, {"a.shp", "b.GCP", "c"}},
+      {{"-v", "a.shp"}, kVerbose, Target::kByExtension, "", false, 3, {"a.shp"}},
+      {{"a.shp", "--quiet"}, kQuiet, Target::kByExtension, "", false, 3, {"a.shp"}},
+      {{"--to", "gcp", "x.dat"}, kNormal, Target::kGcp, "", false, 3, {"x.dat"}},
+      {{"--to=SHP", "x.txt"}, kNormal, Target::kShp, "", false, 3, {"x.txt"}},
+      {{"-tshp", "x"}, kNormal, Target::kShp, "", false, 3, {"x"}},
+      {{"-t", "Gcp", "x"}, kNormal, Target::kGcp, "", false, 3, {"x"}},
+      {{"-o", "out", "a.shp"}, kNormal, Target::kByExtension, "out", false, 3, {"a.shp"}},
+      {{"--output-dir=out dir", "a.shp"}, kNormal, Target::kByExtension, "out dir", false, 3, {"a.shp"}},
+      {{"-vo", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, {"a.shp"}},
+      {{"-qoout", "a.shp"}, kQuiet, Target::kByExtension, "out", false, 3, {"a.shp"}},
+      {{"--all-types", "--decimals", "0", "a.shp"}, kNormal, Target::kByExtension, "", true, 0, {"a.shp"}},
+      {{"--decimals=9", "a.shp"}, kNormal, Target::kByExtension, "", false, 9, {"a.shp"}},
+      // A repeated option takes its last value.
+      {{"--decimals=1", "--decimals=5", "-o", "x", "-o", "y", "a"}, kNormal, Target::kByExtension, "y", false, 5, {"a"}},
+      // After "--" everything is a file, also names that look like options; "-" is a name.
+      {{"--", "-v", "--help"}, kNormal, Target::kByExtension, "", false, 3, {"-v", "--help"}},
+      {{"-", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, {"-", "a.gcp"}},
+  };
+  for (const ValidCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_FALSE(r.options.help);
+    EXPECT_FALSE(r.options.version);
+    EXPECT_EQ(r.options.verbosity, c.verbosity);
+    EXPECT_EQ(r.options.target, c.target);
+    EXPECT_EQ(r.options.outputDir, c.outputDir);
+    EXPECT_EQ(r.options.allTypes, c.allTypes);
+    EXPECT_EQ(r.options.decimals, c.decimals);
+    EXPECT_EQ(r.options.files, c.files);
+  }
+}
+
+TEST(CliOptions, HelpAndVersionNeedNoFile) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"a.shp", "-h"}}) {
+    const ParseResult r = ParseCommandLine(args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.options.help);
+  }
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V"}}) {
+    const ParseResult r = ParseCommandLine(args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.options.version);
+  }
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::string errorPart;
+};
+
+TEST(CliOptions, UsageErrors) {
+  const ErrorCase cases[] = {
+      {{}, "no input file"},
+      {{"-v"}, "no input file"},
+      {{"--bogus", "a.shp"}, "unknown option '--bogus'"},
+      {{"-x", "a.shp"}, "unknown option '-x'"},
+      {{"-vx", "a.shp"}, "unknown option '-x'"},
+      {{"a.shp", "--to"}, "--to needs a value"},
+      {{"a.shp", "-t"}, "--to (-t) needs a value"},
+      {{"a.shp", "-o"}, "--output-dir (-o) needs a value"},
+      {{"--to", "txt", "a.shp"}, "--to takes gcp or shp"},
+      {{"--to=", "a.shp"}, "--to takes gcp or shp"},
+      {{"--output-dir=", "a.shp"}, "--output-dir needs a folder name"},
+      {{"--decimals", "10", "a.shp"}, "--decimals takes a number from 0 to 9"},
+      {{"--decimals", "-1", "a.shp"}, "--decimals takes a number from 0 to 9"},
+      {{"--decimals", "x", "a.shp"}, "--decimals takes a number from 0 to 9"},
+      {{"--decimals=", "a.shp"}, "--decimals takes a number from 0 to 9"},
+      {{"--quiet=1", "a.shp"}, "--quiet takes no value"},
+      {{"--all-types=yes", "a.shp"}, "--all-types takes no value"},
+      {{"-q", "-v", "a.shp"}, "--quiet and --verbose exclude each other"},
+      {{"--verbose", "a.shp", "--quiet", "--quiet"}, "--quiet and --verbose exclude each other"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
+  }
+}
+
+TEST(CliOptions, UsageTextNamesEveryOption) {
+  const std::string text = UsageText();
+  for (const char* option : {"--to", "--output-dir", "--all-types", "--decimals", "--verbose", "--quiet",
+                             "--help", "--version", "Exit status"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+struct PlanCase {
+  std::string file;
+  Target target;
+  std::string outputDir;
+  Direction direction;
+  std::string output;  // empty when the file is refused
+};
+
+TEST(CliPlan, DirectionAndOutputPath) {
+  using enum Direction;
+  const PlanCase cases[] = {
+      {"roads.shp", Target::kByExtension, "", kShapeToGcp, "roads.gcp"},
+      {"dir/ROADS.SHP", Target::kByExtension, "", kShapeToGcp, "dir/ROADS.gcp"},
+      {"a.b.Gcp", Target::kByExtension, "", kGcpToShape, "a.b.shp"},
+      {"dir/pts.gcp", Target::kByExtension, "out", kGcpToShape, "out/pts.shp"},
+      {"dir/pts.gcp", Target::kByExtension, "out/", kGcpToShape, "out/pts.shp"},
+      {"roads.shp", Target::kGcp, "", kShapeToGcp, "roads.gcp"},
+      {"pts.txt", Target::kShp, "", kGcpToShape, "pts.shp"},
+      {"noext", Target::kGcp, "o", kShapeToGcp, "o/noext.gcp"},
+      {"pts.txt", Target::kByExtension, "", kNone, ""},
+      {"roads.shp", Target::kShp, "", kNone, ""},
+      {"pts.GCP", Target::kGcp, "", kNone, ""},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    Options options;
+    options.target = c.target;
+    options.outputDir = c.outputDir;
+    const Job job = PlanFile(c.file, options);
+    EXPECT_EQ(job.direction, c.direction);
+    EXPECT_EQ(job.output, c.output);
+    EXPECT_EQ(job.error.empty(), !c.output.empty()) << job.error;
+  }
+}
+
+TEST(CliPlan, FilesReadAndWritten) {
+  const Job shape = PlanFile("d/a.shp", Options{});
+  EXPECT_EQ(InputsOf(shape), (std::vector<std::string>{"d/a.shp", "d/a.shx", "d/a.SHX"}));
+  EXPECT_EQ(OutputsOf(shape), (std::vector<std::string>{"d/a.gcp"}));
+  const Job gcp = PlanFile("d/a.gcp", Options{});
+  EXPECT_EQ(InputsOf(gcp), (std::vector<std::string>{"d/a.gcp"}));
+  EXPECT_EQ(OutputsOf(gcp), (std::vector<std::string>{"d/a.shp", "d/a.shx", "d/a.DBF"}));
+  const Job refused = PlanFile("d/a.txt", Options{});
+  EXPECT_EQ(InputsOf(refused), (std::vector<std::string>{"d/a.txt"}));
+  EXPECT_TRUE(OutputsOf(refused).empty());
+}
+
+TEST(CliProgress, LineText) {
+  EXPECT_EQ(ProgressLine("f.shp", 0, 100, 10), "f.shp [..........]   0%");
+  EXPECT_EQ(ProgressLine("f.shp", 50, 100, 10), "f.shp [#####.....]  50%");
+  EXPECT_EQ(ProgressLine("f.shp", 999, 1000, 10), "f.shp [#########.]  99%");
+  EXPECT_EQ(ProgressLine("f.shp", 100, 100, 10), "f.shp [##########] 100%");
+  EXPECT_EQ(ProgressLine("f.shp", 150, 100, 4), "f.shp [####] 100%");  // done is capped
+  EXPECT_EQ(ProgressLine("f.shp", 0, 0, 4), "f.shp [####] 100%");
+}
+
+std::string Drawn(bool enabled, std::uint64_t total) {
+  std::FILE* file = std::tmpfile();
+  {
+    ProgressBar bar(file, enabled, "big.shp");
+    bar.Update(0, total);
+    bar.Update(total / 2, total);
+    bar.Update(total / 2 + 1, total);  // same percentage: no redraw
+    bar.Update(total, total);
+  }
+  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  text.resize(got);
+  return text;
+}
+
+TEST(CliProgress, DrawsOnlyWhenEnabledAndBig) {
+  EXPECT_EQ(Drawn(false, 10 * kProgressMinPoints), "");
+  EXPECT_EQ(Drawn(true, kProgressMinPoints), "");
+  const std::string text = Drawn(true, kProgressMinPoints + 2);
+  const std::string blank(ProgressLine("big.shp", 0, 1, 40).size(), ' ');
+  EXPECT_EQ(text, "\r" + ProgressLine("big.shp", 0, 1, 40) + "\r" + ProgressLine("big.shp", 1, 2, 40) + "\r" +
+                      ProgressLine("big.shp", 1, 1, 40) + "\r" + blank + "\r");
+}
+
+}  // namespace
+}  // namespace lodrin::cli
