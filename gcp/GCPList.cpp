@@ -147,14 +147,15 @@ bool TGCPList::LoadFromFile(const std::string& path) {
   try {
     TReadLine reader(path);
     reader.Reset();
-    std::string line;
-    while (reader.NextLine(line)) {
+    std::string_view line;
+    std::string scratch;
+    while (reader.NextLineView(line, scratch)) {
       if (line.empty()) continue;
       if (line[0] != ';') {
         AddLine(line);
       } else if (line.size() >= 3 && line[2] == '=') {
         // Header prefixes compare with exact letter case; a later line wins.
-        const std::string_view value = std::string_view(line).substr(3);
+        const std::string_view value = line.substr(3);
         if (line[1] == 'S') {
           HeaderS.assign(value);
         } else if (line[1] == 'D') {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <functional>
 #include <memory>
 #include <new>
@@ -74,6 +75,7 @@ class PointStore {
     blocks_.reserve(blocks_.size() + 1);
     void* block = std::aligned_alloc(kHugePage, kBlockBytes);
     if (block == nullptr) throw std::bad_alloc();
+    ::madvise(block, kBlockBytes, MADV_HUGEPAGE);  // a hint; without it the block still works
     blocks_.emplace_back(static_cast<Storage*>(block));
   }
   TGCPoint* Raw(std::size_t i) const noexcept {

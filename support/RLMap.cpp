@@ -24,14 +24,14 @@ std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
   return c;
 }
 
-bool TReadLine::NextLine(std::string& line) {
-  line.clear();
+bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
   const auto view = View();
   const auto* data = reinterpret_cast<const char*>(view.data());
   const std::size_t size = view.size();
   const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
   if (start >= size || data[start] == kEndSignal) {
     if (position_ < INT64_MAX) ++position_;
+    line = {};
     return false;
   }
   // The line runs to the first LF or byte 26, or to the end of the file.
@@ -42,14 +42,29 @@ bool TReadLine::NextLine(std::string& line) {
   // The terminator (or the end of the file, read as byte 26) is consumed.
   position_ = static_cast<std::int64_t>(start + length);
 
-  if (std::memchr(begin, '\r', length) == nullptr) {
-    line.assign(begin, length);
-  } else {
-    line.reserve(length);
-    for (std::size_t k = 0; k < length; ++k) {
-      if (begin[k] != '\r') line.push_back(begin[k]);
-    }
+  // CR bytes are dropped wherever they stand; the usual one ends the line and needs no copy.
+  std::size_t kept = length;
+  if (kept > 0 && begin[kept - 1] == '\r') --kept;
+  if (std::memchr(begin, '\r', kept) == nullptr) {
+    line = std::string_view(begin, kept);
+    return true;
   }
+  scratch.clear();
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (begin[k] != '\r') scratch.push_back(begin[k]);
+  }
+  line = scratch;
+  return true;
+}
+
+bool TReadLine::NextLine(std::string& line) {
+  std::string_view view;
+  std::string scratch;
+  if (!NextLineView(view, scratch)) {
+    line.clear();
+    return false;
+  }
+  line.assign(view);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/MapUnit.h"
 
@@ -32,6 +33,9 @@ class TReadLine : public TMap {
   std::string ReadLn(std::string& line);
   // Faster form for loops: fills line and returns false at the end signal.
   bool NextLine(std::string& line);
+  // The same without copying: line views the mapped bytes, or scratch when the line holds CR
+  // bytes before its end. Valid until the next call or the reader's destruction.
+  bool NextLineView(std::string_view& line, std::string& scratch);
 
   // The number of the byte last read; -1 before the first byte. Kept in 64 bits so that
   // files over 2 GiB read whole.
