@@ -86,6 +86,21 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   // Both digit runs may be empty ("." or "-e5"): such a text holds the value 0.
   if (intBegin == intEnd && fracBegin == fracEnd) return zero;
 
+  // Short plain decimals (survey coordinates): at most 15 digits make an integer below 2^53,
+  // and 10^k up to 10^22 is exact too, so one division is correctly rounded, the same value
+  // std::from_chars gives.
+  const std::size_t intDigits = intEnd - intBegin;
+  const std::size_t fracDigits = fracEnd - fracBegin;
+  if (exponent == 0 && intDigits + fracDigits <= 15) {
+    static constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t digits = 0;
+    for (std::size_t k = intBegin; k < intEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
+    for (std::size_t k = fracBegin; k < fracEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
+    const double magnitude = static_cast<double>(digits) / kExactPow10[fracDigits];
+    return negative ? -magnitude : magnitude;
+  }
+
   // std::from_chars reads the unsigned part; it wants '.' as the mark.
   const std::string_view body = text.substr(intBegin);
   double value = 0.0;

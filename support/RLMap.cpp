@@ -34,18 +34,29 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
     line = {};
     return false;
   }
-  // The line runs to the first LF or byte 26, or to the end of the file.
+  // The line runs to the first LF or byte 26, or to the end of the file. One pass finds the
+  // end and whether a CR stands before it: lines are short, so a plain loop beats several
+  // library scans.
   const char* begin = data + start;
-  std::size_t length = size - start;
-  if (const void* lf = std::memchr(begin, '\n', length)) length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-  if (const void* eof = std::memchr(begin, kEndSignal, length)) length = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
+  const std::size_t rest = size - start;
+  std::size_t length = 0;
+  std::size_t crCount = 0;
+  while (length < rest) {
+    const char c = begin[length];
+    if (c == '\n' || c == kEndSignal) break;
+    crCount += c == '\r';
+    ++length;
+  }
   // The terminator (or the end of the file, read as byte 26) is consumed.
   position_ = static_cast<std::int64_t>(start + length);
 
   // CR bytes are dropped wherever they stand; the usual one ends the line and needs no copy.
   std::size_t kept = length;
-  if (kept > 0 && begin[kept - 1] == '\r') --kept;
-  if (std::memchr(begin, '\r', kept) == nullptr) {
+  if (kept > 0 && begin[kept - 1] == '\r') {
+    --kept;
+    --crCount;
+  }
+  if (crCount == 0) {
     line = std::string_view(begin, kept);
     return true;
   }

@@ -130,6 +130,26 @@ TEST(StrToFloatDefaultTest, ReadsEveryFixedTextBack) {
   }
 }
 
+// Short decimals take an exact integer path; it must give std::from_chars' value for every
+// digit count and mark position, at the edge of 15 digits and past it.
+TEST(StrToFloatDefaultTest, ShortDecimalsMatchFromChars) {
+  std::mt19937_64 random(11);
+  for (int k = 0; k < 2000000; ++k) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    const int mark = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+    text.insert(static_cast<std::size_t>(mark), ".");
+    if (random() % 2) text.insert(0, "-");
+    double expected = 0;
+    const char* body = text.data() + (text[0] == '-' ? 1 : 0);
+    std::from_chars(body, text.data() + text.size(), expected);
+    if (text[0] == '-') expected = -expected;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(StrToFloatDefault(text, 7)), std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
+}
+
 std::string ToChars(double v, int decimals) {
   char buffer[400];
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr);
