@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace lodrin {
@@ -161,15 +162,30 @@ bool ScaledExact(std::uint64_t mantissa, int exp2, std::uint64_t scale, std::uin
   return true;
 }
 
+// The decimal digits of v, two at a time.
 char* WriteDigits(char* p, std::uint64_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char tmp[20];
-  int count = 0;
-  do {
-    tmp[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (count > 0) *p++ = tmp[--count];
-  return p;
+  char* t = tmp + sizeof tmp;
+  while (v >= 100) {
+    const auto pair = static_cast<std::size_t>(v % 100) * 2;
+    v /= 100;
+    *--t = kPairs[pair + 1];
+    *--t = kPairs[pair];
+  }
+  if (v >= 10) {
+    const auto pair = static_cast<std::size_t>(v) * 2;
+    *--t = kPairs[pair + 1];
+    *--t = kPairs[pair];
+  } else {
+    *--t = static_cast<char>('0' + v);
+  }
+  const auto count = static_cast<std::size_t>(tmp + sizeof tmp - t);
+  std::memcpy(p, t, count);
+  return p + count;
 }
 
 }  // namespace
@@ -193,6 +209,16 @@ char* WriteFixed(char* first, double value, int decimals) {
   }
   char* p = first;
   if (negative) *p++ = '-';
+  if (decimals == 3) {
+    // The file's own format: constant divisors compile to multiplications.
+    p = WriteDigits(p, scaled / 1000);
+    const auto fraction = static_cast<unsigned>(scaled % 1000);
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + fraction / 100);
+    p[2] = static_cast<char>('0' + fraction / 10 % 10);
+    p[3] = static_cast<char>('0' + fraction % 10);
+    return p + 4;
+  }
   p = WriteDigits(p, scaled / scale);
   if (decimals > 0) {
     *p++ = '.';
