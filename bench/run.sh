@@ -179,7 +179,7 @@ shp_same() {  # identical bytes, or else the same points
   "$python" "$here/tools.py" samepoints "$1" "$2"
 }
 
-# Command-line mode without a display: the program then picks Qt's offscreen platform.
+# Command-line mode without a display: the program converts without creating a window.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
 lodrin_note=""
