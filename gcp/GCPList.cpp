@@ -23,7 +23,7 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 void AppendPointLine(std::string& out, const TGCPoint& point, int position, bool indented, int decimals,
                      std::size_t width) {
   if (indented) out.append("\t\t\t");
-  const std::string& name = point.GetName();
+  const std::string_view name = point.GetName();
   if (name.empty()) {
     char digits[16];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, position).ptr);
@@ -60,10 +60,9 @@ void TGCPList::AddLine(std::string_view line) {
   SetModified(true);
 }
 
-const std::string& TGCPList::PointName(int index) const {
-  static const std::string kEmpty;
+std::string_view TGCPList::PointName(int index) const {
   const TGCPoint* point = Items(index);
-  return point ? point->GetName() : kEmpty;
+  return point ? point->GetName() : std::string_view();
 }
 
 double TGCPList::PointMapX(int index) const {

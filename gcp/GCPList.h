@@ -142,7 +142,7 @@ class TGCPList : public TObject {
     return InRange(index) ? &points_[static_cast<std::size_t>(index)] : nullptr;
   }
   // The point's name; an empty text out of range. Valid until the point changes or goes.
-  const std::string& PointName(int index) const;
+  std::string_view PointName(int index) const;
   double PointMapX(int index) const;
   double PointMapY(int index) const;
 

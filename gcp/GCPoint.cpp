@@ -45,7 +45,7 @@ TGCPoint::TGCPoint(std::string_view line) : TGCPoint() {
 
 std::string TGCPoint::GetColumnText(int index) const {
   switch (index) {
-    case 0: return GetName();
+    case 0: return std::string(GetName());
     case 1: return GetEnabled() ? "Yes" : "No";
     case 2: return FormatGeneral(GetImageX());
     case 3: return FormatGeneral(GetImageY());

@@ -4,12 +4,78 @@
 // text columns (name, "Yes"/"No", ImageX, ImageY, MapX, MapY, MapZ).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "support/TObject.h"
 
 namespace lodrin {
+
+namespace detail {
+
+// The byte string of a point's name in 14 bytes: up to 10 bytes stand inline (the running
+// numbers a shape file's vertices get), longer names live on the heap. Keeps a point at 64
+// bytes, which matters for lists of tens of millions of points.
+class CompactName {
+ public:
+  CompactName() = default;
+  CompactName(const CompactName& other) { assign(other.view()); }
+  CompactName& operator=(const CompactName& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  ~CompactName() { release(); }
+
+  // text may view this name itself: it is copied before the old storage goes.
+  void assign(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n > UINT32_MAX) throw std::length_error("name too long");
+    if (n > kInline) {
+      auto heap = std::make_unique_for_overwrite<char[]>(n);
+      std::memcpy(heap.get(), text.data(), n);
+      release();
+      char* owned = heap.release();
+      std::memcpy(bytes_, &owned, sizeof owned);
+    } else {
+      char copy[kInline];
+      if (n > 0) std::memcpy(copy, text.data(), n);
+      release();
+      if (n > 0) std::memcpy(bytes_, copy, n);
+    }
+    set_size(static_cast<std::uint32_t>(n));
+  }
+  std::string_view view() const noexcept { return {data(), size()}; }
+
+ private:
+  static constexpr std::size_t kInline = 10;
+  // Byte arrays only, so the name needs no alignment and packs next to the point's flags.
+  std::uint32_t size() const noexcept {
+    std::uint32_t n;
+    std::memcpy(&n, size_, sizeof n);
+    return n;
+  }
+  void set_size(std::uint32_t n) noexcept { std::memcpy(size_, &n, sizeof n); }
+  const char* data() const noexcept {
+    if (size() <= kInline) return bytes_;
+    const char* heap;
+    std::memcpy(&heap, bytes_, sizeof heap);
+    return heap;
+  }
+  void release() noexcept {
+    if (size() > kInline) delete[] data();
+    set_size(0);
+  }
+
+  char size_[4] = {};
+  char bytes_[kInline] = {};
+};
+static_assert(sizeof(CompactName) == 14 && alignof(CompactName) == 1);
+
+}  // namespace detail
 
 class TGCPoint : public TObject {
  public:
@@ -24,7 +90,8 @@ class TGCPoint : public TObject {
   // Uses the shared tokenizer.
   explicit TGCPoint(std::string_view line);
 
-  virtual const std::string& GetName() const { return name_; }
+  // A view of the name, valid until the name changes or the point goes.
+  virtual std::string_view GetName() const { return name_.view(); }
   virtual bool GetEnabled() const { return enabled_; }
   virtual bool GetMarked() const { return marked_; }
   virtual double GetImageX() const { return image_x_; }
@@ -47,9 +114,8 @@ class TGCPoint : public TObject {
   virtual void SetColumnText(int index, std::string_view text);
 
  private:
-  // Kept small: one list may hold tens of millions of points. Names of running numbers fit in
-  // the string's own storage.
-  std::string name_;
+  // Kept small (64 bytes): one list may hold tens of millions of points.
+  detail::CompactName name_;
   bool enabled_ = false;
   bool marked_ = false;
   double image_x_ = 0.0;
@@ -61,5 +127,7 @@ class TGCPoint : public TObject {
 
 // True when text, with the letters a to z upper-cased, equals "YES".
 bool IsYesText(std::string_view text);
+
+static_assert(sizeof(TGCPoint) == 64);
 
 }  // namespace lodrin

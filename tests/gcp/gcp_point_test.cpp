@@ -130,3 +130,30 @@ TEST(GCPointTest, SettersStoreWithoutChecks) {
 
 }  // namespace
 }  // namespace lodrin
+
+namespace lodrin {
+namespace {
+
+// Names of up to 10 bytes stand inside the point, longer ones on the heap; every change between
+// the two, and a name set from a view of itself, keeps the bytes.
+TEST(CompactNameTest, InlineAndHeapNames) {
+  const std::string long_name(40, 'L');
+  const std::string with_zero("a\0b", 3);
+  TGCPoint p;
+  for (const std::string& name : {std::string("0"), std::string("1234567890"), std::string("12345678901"),
+                                  long_name, with_zero, std::string(), long_name}) {
+    p.SetName(name);
+    EXPECT_EQ(p.GetName(), name);
+    TGCPoint copy(&p);
+    EXPECT_EQ(copy.GetName(), name);
+  }
+  p.SetName(p.GetName());  // heap name from itself
+  EXPECT_EQ(p.GetName(), long_name);
+  p.SetName(p.GetName().substr(0, 5));  // from the heap block into the point
+  EXPECT_EQ(p.GetName(), "LLLLL");
+  p.SetName(p.GetName().substr(1));  // inline, overlapping
+  EXPECT_EQ(p.GetName(), "LLLL");
+}
+
+}  // namespace
+}  // namespace lodrin
