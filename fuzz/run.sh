@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for SECONDS each: fuzz/run.sh SECONDS [BUILD_DIR]
+# Runs the libFuzzer targets one after another: fuzz/run.sh SECONDS [BUILD_DIR]
 # BUILD_DIR must be configured with clang and -DLODRIN_FUZZ=ON (./test.sh does that in
-# build-fuzz). New crashers land in BUILD_DIR/fuzz-findings/; the script fails when any appears.
+# build-fuzz). Each target runs for SECONDS, or until FUZZ_RUNS executions when that is set
+# (whichever comes first); FUZZ_TARGETS="shape gcp" limits the run to those targets. The
+# corpus each run grows is kept in BUILD_DIR/fuzz-corpus/<target>, so later runs start from
+# it. New crashers land in BUILD_DIR/fuzz-findings/; the script fails when any appears.
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [BUILD_DIR]}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${2:-$here/../build-fuzz}" && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
+# Shorter allocation stacks make the file-based targets noticeably faster; detection is the same.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_context_size=0"
+runs=()
+[ -n "${FUZZ_RUNS:-}" ] && runs=(-runs="$FUZZ_RUNS")
 status=0
 for bin in "$build"/fuzz/*_fuzz; do
   [ -x "$bin" ] || continue
   name=$(basename "$bin" _fuzz)
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   corpus="$build/fuzz-corpus/$name"
   mkdir -p "$corpus"
   extra=()
   [ -f "$here/$name/$name.dict" ] && extra+=(-dict="$here/$name/$name.dict")
   log="$build/fuzz-$name.log"
-  if "$bin" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+  start=$(date +%s)
+  if "$bin" -max_total_time="$seconds" "${runs[@]}" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "${extra[@]}" "$corpus" "$here/$name/seeds" >"$log" 2>&1; then
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    echo "fuzz $name: $execs executions in ${seconds}s, no finding"
+    echo "fuzz $name: $execs executions in $(( $(date +%s) - start ))s, no finding"
   else
     echo "fuzz $name: FINDING (see $log and $findings)"
     tail -n 40 "$log"

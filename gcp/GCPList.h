@@ -32,10 +32,11 @@ namespace lodrin {
 
 namespace detail {
 
-// The points of one list, in blocks of kBlock points: a point keeps its address for its whole
-// life, and a list of millions of points costs a few dozen allocations, not one per point.
-// Each block is 4 MiB aligned to 2 MiB, so the system can back it with huge pages: filling
-// millions of points then costs a few page faults per block instead of one per 4 KiB.
+// The points of one list, in blocks: a point keeps its address for its whole life, and a list
+// of millions of points costs a few dozen allocations, not one per point. The first block is
+// small, for the many short lists; every later one is 4 MiB aligned to 2 MiB, so the system can
+// back it with huge pages: filling millions of points then costs a few page faults per block
+// instead of one per 4 KiB.
 class PointStore {
  public:
   PointStore() = default;
@@ -50,7 +51,7 @@ class PointStore {
 
   template <typename... Args>
   TGCPoint& emplace_back(Args&&... args) {
-    if (size_ == blocks_.size() * kBlock) AddBlock();
+    if (size_ == Capacity()) AddBlock();
     TGCPoint* point = std::construct_at(Raw(size_), std::forward<Args>(args)...);
     ++size_;
     return *point;
@@ -71,15 +72,23 @@ class PointStore {
   struct FreeBlock {
     void operator()(Storage* block) const noexcept { std::free(block); }
   };
+  static constexpr std::size_t kFirstBlock = 1024;
+  std::size_t Capacity() const noexcept {
+    return blocks_.empty() ? 0 : kFirstBlock + (blocks_.size() - 1) * kBlock;
+  }
   void AddBlock() {
     blocks_.reserve(blocks_.size() + 1);
-    void* block = std::aligned_alloc(kHugePage, kBlockBytes);
+    const bool first = blocks_.empty();
+    const std::size_t bytes = first ? kFirstBlock * sizeof(Storage) : kBlockBytes;
+    void* block = std::aligned_alloc(first ? alignof(Storage) : kHugePage, bytes);
     if (block == nullptr) throw std::bad_alloc();
-    ::madvise(block, kBlockBytes, MADV_HUGEPAGE);  // a hint; without it the block still works
+    if (!first) ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint; without it the block still works
     blocks_.emplace_back(static_cast<Storage*>(block));
   }
   TGCPoint* Raw(std::size_t i) const noexcept {
-    return reinterpret_cast<TGCPoint*>(blocks_[i / kBlock][i % kBlock].bytes);
+    if (i < kFirstBlock) return reinterpret_cast<TGCPoint*>(blocks_[0][i].bytes);
+    const std::size_t j = i - kFirstBlock;
+    return reinterpret_cast<TGCPoint*>(blocks_[1 + j / kBlock][j % kBlock].bytes);
   }
   TGCPoint* Slot(std::size_t i) const noexcept { return std::launder(Raw(i)); }
 

@@ -96,12 +96,23 @@ TEST(GCPListTest, AddStoresAnIndependentCopyWithoutMarked) {
   EXPECT_EQ(list.MaxZ, -1e308);
 }
 
+// Across the small first block and two large ones: every point keeps its address and values.
 TEST(GCPListTest, PointsKeepTheirAddressWhileTheListGrows) {
   TGCPList list;
-  list.Add(nullptr);
-  const TGCPoint* first = list.Items(0);
-  for (int k = 0; k < 10000; ++k) list.Add(nullptr);
-  EXPECT_EQ(list.Items(0), first);
+  TGCPoint point;
+  std::vector<const TGCPoint*> addresses;
+  constexpr int kCount = 140000;
+  for (int k = 0; k < kCount; ++k) {
+    point.SetName(std::to_string(k));
+    point.SetMapX(k);
+    list.Add(point);
+    addresses.push_back(list.Items(k));
+  }
+  for (int k = 0; k < kCount; ++k) {
+    ASSERT_EQ(list.Items(k), addresses[static_cast<std::size_t>(k)]) << k;
+    ASSERT_EQ(list.PointName(k), std::to_string(k));
+    ASSERT_EQ(list.PointMapX(k), k);
+  }
 }
 
 TEST(GCPListTest, AccessorsOutOfRangeGiveNothing) {

@@ -1,0 +1,136 @@
+// Number text and the tokenizer over arbitrary bytes, each against a plain reference:
+//  - StrToFloatDefault: the grammar is re-checked here character by character; a valid text
+//    must give exactly what strtod gives for it (decimal mark turned into '.'), an invalid
+//    one the default;
+//  - WriteFixed must give exactly std::to_chars' fixed text, and FormatGeneral must read back;
+//  - ExtractToken/NextToken must split the text as a direct scan does.
+// The first input byte selects the delimiters and the decimals; the rest is the text.
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "gcp/NumberText.h"
+#include "gcp/Tokenizer.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number text in the form strtod reads ("C" locale), or false when the text is not a
+// valid number. `digits` tells whether the mantissa has any digit.
+bool Normalize(std::string_view text, std::string& out, bool& digits) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return false;
+  const char mark = text.find('.') != std::string_view::npos ? '.' : ',';
+  out.clear();
+  std::size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') out.push_back(text[i++]);
+  if (i == text.size()) return false;
+  digits = false;
+  while (i < text.size() && IsDigit(text[i])) out.push_back(text[i++]), digits = true;
+  if (i < text.size() && text[i] == mark) {
+    out.push_back('.');
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) out.push_back(text[i++]), digits = true;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    out.push_back('e');
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.push_back(text[i++]);
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) out.push_back(text[i++]);
+    if (i == start) return false;
+  }
+  return i == text.size();
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void CheckNumber(std::string_view text) {
+  const double a = lodrin::StrToFloatDefault(text, 1.5);
+  const double b = lodrin::StrToFloatDefault(text, -2.5);
+  std::string normal;
+  bool digits = false;
+  if (!Normalize(text, normal, digits)) {
+    if (a != 1.5 || b != -2.5) std::abort();
+    return;
+  }
+  if (!SameBits(a, b)) std::abort();
+  if (!digits) {
+    // "." or "-e5": zero with the text's sign.
+    if (a != 0.0 || std::signbit(a) != (normal[0] == '-')) std::abort();
+    return;
+  }
+  // Leading zeros of a huge exponent do not matter to strtod either.
+  const double expected = std::strtod(normal.c_str(), nullptr);
+  if (!SameBits(a, expected)) std::abort();
+}
+
+void CheckFormats(const std::uint8_t* bytes, int decimals) {
+  double value;
+  std::memcpy(&value, bytes, sizeof value);
+  char mine[lodrin::kMaxFixedChars + 1];
+  char* end = lodrin::WriteFixed(mine, value, decimals);
+  if (end < mine || static_cast<std::size_t>(end - mine) > lodrin::kMaxFixedChars) std::abort();
+  char reference[lodrin::kMaxFixedChars + 64];
+  const auto ref = std::to_chars(reference, reference + sizeof reference, value, std::chars_format::fixed, decimals);
+  if (ref.ec != std::errc() || std::string_view(mine, end) != std::string_view(reference, ref.ptr)) std::abort();
+
+  const std::string general = lodrin::FormatGeneral(value);
+  if (std::isfinite(value)) {
+    const double back = lodrin::StrToFloatDefault(general, std::nan(""));
+    if (std::isnan(back)) std::abort();
+    // 15 digits of the largest values round up past the 64-bit range.
+    if (std::isinf(back) && std::fabs(value) > 1.79769313486231e308) return;
+    if (std::fabs(value) >= 1e-300 && std::fabs(back - value) > 1e-14 * std::fabs(value)) std::abort();
+  }
+}
+
+void CheckTokens(std::string_view text, std::string_view delimiters) {
+  auto isDelimiter = [&](char c) { return delimiters.find(c) != std::string_view::npos; };
+  // Reference split.
+  lodrin::SetTokenText(text);
+  std::size_t at = 0;
+  for (std::size_t guard = 0; guard <= text.size() + 2; ++guard) {
+    while (at < text.size() && isDelimiter(text[at])) ++at;
+    const std::size_t start = at;
+    while (at < text.size() && !isDelimiter(text[at])) ++at;
+    const std::string_view expected = text.substr(std::min(start, text.size()), at - std::min(start, text.size()));
+    if (lodrin::NextToken(delimiters) != expected) std::abort();
+    if (at < text.size()) ++at;  // past the delimiter that ended the token
+    if (start >= text.size()) {
+      if (lodrin::NextToken(delimiters) != "") std::abort();
+      break;
+    }
+  }
+  // ExtractToken from every cursor position, including 0 and beyond the end.
+  for (std::size_t cursor = 0; cursor <= text.size() + 2; cursor += 1 + text.size() / 16) {
+    std::size_t c = cursor;
+    const std::string token = lodrin::ExtractToken(text, c, delimiters);
+    if (c < 1 || c > std::max(cursor, text.size() + 1)) std::abort();
+    if (!token.empty() && text.substr(c - 1 - token.size(), token.size()) != token) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const bool cLocale = std::setlocale(LC_ALL, "C") != nullptr;
+  (void)cLocale;
+  const std::uint8_t control = data[0];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  CheckNumber(text);
+  if (size >= 9) CheckFormats(data + 1, control % (lodrin::kMaxDecimals + 1));
+  static constexpr std::string_view kDelimiterSets[] = {lodrin::kGcpDelimiters, ",", " \t,;", "", std::string_view("\0", 1)};
+  CheckTokens(text, kDelimiterSets[(control >> 4) % std::size(kDelimiterSets)]);
+  return 0;
+}

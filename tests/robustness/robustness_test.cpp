@@ -1,0 +1,499 @@
+// Robustness of the two conversions: every way an output can fail gives a failure status and
+// leaves the input as it was; no output may ever name an input; damaged or hostile inputs
+// stay within what their files hold.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/convert.h"
+#include "gcp/GCPList.h"
+#include "platform/io_hooks.h"
+#include "platform/ui_hooks.h"
+#include "shape/Shape.h"
+#include "tests/common/temp_dir.h"
+
+extern char** environ;
+
+namespace lodrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::ReadBytes;
+using testing::ReadText;
+using testing::WriteBytes;
+using testing::WriteText;
+
+constexpr std::string_view kSuccess = kSuccessfulFinish;
+
+// A GCP file of n points.
+std::string GcpText(int n) {
+  std::string text = ";S=scale\r\n;D=datum\r\n;P=projection\r\n";
+  for (int i = 0; i < n; ++i)
+    text += "P" + std::to_string(i) + "\tYes\t0.000\t0.000\t" + std::to_string(1000 + i) + ".250\t" +
+            std::to_string(2000 + i) + ".500\t3.000\r\n";
+  return text;
+}
+
+// The 100-byte header of a .shp or .shx file.
+Bytes ShapeHeader(std::int32_t type, std::int32_t lengthWords) {
+  Bytes b;
+  b.BE32(9994).Zeros(20).BE32(lengthWords).LE32(1000).LE32(type);
+  b.LEDouble(0).LEDouble(0).LEDouble(1000).LEDouble(1000).Zeros(32);
+  return b;
+}
+
+// A Point shape set of n points at base.shp/base.shx.
+void WritePointSet(const std::string& base, int n) {
+  Bytes shp = ShapeHeader(shape_type::kPoint, (100 + 28 * n) / 2);
+  Bytes shx = ShapeHeader(shape_type::kPoint, (100 + 8 * n) / 2);
+  for (int i = 0; i < n; ++i) {
+    shp.BE32(i + 1).BE32(10).LE32(shape_type::kPoint).LEDouble(i).LEDouble(2.0 * i);
+    shx.BE32((100 + 28 * i) / 2).BE32(10);
+  }
+  WriteBytes(base + ".shp", shp);
+  WriteBytes(base + ".shx", shx);
+}
+
+// Every file of a folder: for links where they point, for files their size, a hash of their
+// bytes and their link count.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot TakeSnapshot(const fs::path& dir) {
+  Snapshot snap;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      snap[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      const std::string bytes = ReadText(entry.path().string());
+      snap[name] = "size " + std::to_string(bytes.size()) + " hash " + std::to_string(std::hash<std::string>{}(bytes)) +
+                   " links " + std::to_string(fs::hard_link_count(entry.path()));
+    }
+  }
+  return snap;
+}
+
+// Every file of `before` is still there, unchanged (outputs may have been added).
+void ExpectKept(const Snapshot& before, const fs::path& dir) {
+  const Snapshot after = TakeSnapshot(dir);
+  for (const auto& [name, state] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << name << " is gone";
+    } else {
+      EXPECT_EQ(it->second, state) << name << " changed";
+    }
+  }
+}
+
+// Installs a recording message box and clears the fault hook after each test.
+class RobustnessTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    platform::SetMessageBoxHook([this](platform::MessageKind, const std::string& text) { messages_.push_back(text); });
+  }
+  void TearDown() override {
+    platform::SetIoFaultHook(nullptr);
+    platform::SetMessageBoxHook(nullptr);
+  }
+  std::vector<std::string> messages_;
+};
+
+// ---- output failures ----
+
+struct FaultCase {
+  const char* label;
+  Direction direction;
+  platform::IoStep step;
+  const char* outputExt;  // the hook fails this step on paths ending so
+};
+
+class OutputFaultTest : public RobustnessTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(OutputFaultTest, FailedStepIsAFailedConversionAndTheInputStays) {
+  const FaultCase& c = GetParam();
+  std::string input;
+  if (c.direction == Direction::kShapeToGcp) {
+    WritePointSet(File("in"), 50);
+    input = File("in.shp");
+  } else {
+    input = File("in.gcp");
+    WriteText(input, GcpText(50));
+  }
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  int hits = 0;
+  const std::string ext = c.outputExt;
+  platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
+    if (step != c.step || !path.ends_with(ext)) return 0;
+    ++hits;
+    return ENOSPC;
+  });
+  const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
+  platform::SetIoFaultHook(nullptr);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_GT(hits, 0) << "the step was never taken";
+  EXPECT_NE(*status, kSuccess);
+  EXPECT_FALSE(status->empty());
+  // The inputs are as they were (outputs may be partly written).
+  ExpectKept(before, dir_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothDirections, OutputFaultTest,
+    ::testing::Values(FaultCase{"GcpCreate", Direction::kShapeToGcp, platform::IoStep::kCreate, ".gcp"},
+                      FaultCase{"GcpWrite", Direction::kShapeToGcp, platform::IoStep::kWrite, ".gcp"},
+                      FaultCase{"GcpClose", Direction::kShapeToGcp, platform::IoStep::kClose, ".gcp"},
+                      FaultCase{"ShpCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shp"},
+                      FaultCase{"ShpWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp"},
+                      FaultCase{"ShpClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shp"},
+                      FaultCase{"ShxCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shx"},
+                      FaultCase{"ShxWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx"},
+                      FaultCase{"ShxClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shx"},
+                      FaultCase{"DbfCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".DBF"},
+                      FaultCase{"DbfOpen", Direction::kGcpToShape, platform::IoStep::kOpen, ".DBF"},
+                      FaultCase{"DbfWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF"},
+                      FaultCase{"DbfSeek", Direction::kGcpToShape, platform::IoStep::kSeek, ".DBF"},
+                      FaultCase{"DbfClose", Direction::kGcpToShape, platform::IoStep::kClose, ".DBF"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.label); });
+
+// /dev/full through a link at an output name: every write reports a full disk.
+struct FullCase {
+  const char* label;
+  Direction direction;
+  const char* linkExt;
+};
+
+class DevFullTest : public RobustnessTest, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(DevFullTest, FullDiskIsAFailedConversionAndTheInputStays) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const FullCase& c = GetParam();
+  std::string input;
+  if (c.direction == Direction::kShapeToGcp) {
+    WritePointSet(File("in"), 200);
+    input = File("in.shp");
+  } else {
+    input = File("in.gcp");
+    WriteText(input, GcpText(200));
+  }
+  fs::create_symlink("/dev/full", File(std::string("in") + c.linkExt));
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, kSuccess);
+  ExpectKept(before, dir_.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, DevFullTest,
+                         ::testing::Values(FullCase{"Gcp", Direction::kShapeToGcp, ".gcp"},
+                                           FullCase{"Shp", Direction::kGcpToShape, ".shp"},
+                                           FullCase{"Shx", Direction::kGcpToShape, ".shx"},
+                                           FullCase{"Dbf", Direction::kGcpToShape, ".DBF"}),
+                         [](const ::testing::TestParamInfo<FullCase>& param) { return std::string(param.param.label); });
+
+// A file size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so that writes beyond it fail with
+// EFBIG. The conversion runs in a child process so the limit stays there; the child's exit
+// code says whether it reported success (1) or a failure (0).
+int ConvertUnderFileSizeLimit(Direction direction, const std::string& input, rlim_t limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
+    platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
+    const std::optional<std::string> status = RunConversion(direction, input, DefaultDrivers());
+    ::_exit(!status ? 2 : *status == kSuccess ? 1 : 0);
+  }
+  int wstatus = 0;
+  if (pid < 0 || ::waitpid(pid, &wstatus, 0) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 100 + WTERMSIG(wstatus);
+}
+
+TEST_F(RobustnessTest, FileSizeLimitFailsShapeToGcp) {
+  WritePointSet(File("in"), 500);  // about 30 KB of GCP text
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  EXPECT_EQ(ConvertUnderFileSizeLimit(Direction::kShapeToGcp, File("in.shp"), 4096), 0);
+  ExpectKept(before, dir_.Path());
+}
+
+TEST_F(RobustnessTest, FileSizeLimitFailsGcpToShape) {
+  for (const rlim_t limit : {rlim_t{50}, rlim_t{4096}}) {  // within the header, and mid-records
+    SCOPED_TRACE(limit);
+    WriteText(File("in.gcp"), GcpText(500));  // a .shp of 14 KB
+    const auto before = ReadBytes(File("in.gcp"));
+    EXPECT_EQ(ConvertUnderFileSizeLimit(Direction::kGcpToShape, File("in.gcp"), limit), 0);
+    EXPECT_EQ(ReadBytes(File("in.gcp")), before);
+  }
+}
+
+// The same through the window program in command-line mode: it reports the failure in its
+// status and still ends with exit code 0. Run without a display, under a time limit.
+#ifdef LODRIN_EXE
+int RunProgram(const std::string& input) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("DISPLAY=") || std::string_view(*e).starts_with("WAYLAND_DISPLAY=")) continue;
+    env.emplace_back(*e);
+  }
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string timeout = "timeout", secs = "120", exe = LODRIN_EXE, arg = input;
+  char* argv[] = {timeout.data(), secs.data(), exe.data(), arg.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "timeout", nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int wstatus = 0;
+  if (::waitpid(pid, &wstatus, 0) != pid) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 100 + WTERMSIG(wstatus);
+}
+
+TEST_F(RobustnessTest, ProgramExitsZeroWhenTheOutputFails) {
+  if (!fs::exists(LODRIN_EXE) || !fs::exists("/dev/full")) GTEST_SKIP() << "no window program or /dev/full";
+  WritePointSet(File("a"), 20);
+  fs::create_symlink("/dev/full", File("a.gcp"));
+  WriteText(File("b.gcp"), GcpText(20));
+  fs::create_symlink("/dev/full", File("b.shp"));
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  EXPECT_EQ(RunProgram(File("a.shp")), 0);
+  EXPECT_EQ(RunProgram(File("b.gcp")), 0);
+  ExpectKept(before, dir_.Path());
+}
+#endif
+
+// ---- no output may name an input ----
+
+struct AliasCase {
+  const char* label;
+  Direction direction;
+  const char* input;  // file name in the folder
+  // Makes the input (and any links); gets the folder.
+  std::function<void(const testing::TempDir&)> setup;
+};
+
+void MakeGcp(const testing::TempDir& d, const char* name) { WriteText(d.File(name), GcpText(3)); }
+
+class InputAliasTest : public RobustnessTest, public ::testing::WithParamInterface<AliasCase> {};
+
+TEST_P(InputAliasTest, OutputThatIsTheInputIsRefused) {
+  const AliasCase& c = GetParam();
+  c.setup(dir_);
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  const std::optional<std::string> status = RunConversion(c.direction, File(c.input), DefaultDrivers());
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(*status, kSuccess);
+  EXPECT_FALSE(status->empty());
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aliases, InputAliasTest,
+    ::testing::Values(
+        // A file chosen under the other file type: GCP text named .shx, .DBF or .shp.
+        AliasCase{"GcpTextNamedShx", Direction::kGcpToShape, "x.shx", [](auto& d) { MakeGcp(d, "x.shx"); }},
+        AliasCase{"GcpTextNamedDbf", Direction::kGcpToShape, "x.DBF", [](auto& d) { MakeGcp(d, "x.DBF"); }},
+        AliasCase{"GcpTextNamedShp", Direction::kGcpToShape, "x.shp", [](auto& d) { MakeGcp(d, "x.shp"); }},
+        // A shape set whose main file is named .gcp: the output would be the main file itself.
+        AliasCase{"ShapeNamedGcp", Direction::kShapeToGcp, "s.gcp",
+                  [](auto& d) {
+                    WritePointSet(d.File("s"), 3);
+                    fs::rename(d.File("s.shp"), d.File("s.gcp"));
+                  }},
+        // Links from an output name to the input.
+        AliasCase{"ShpSymlinkToGcp", Direction::kGcpToShape, "in.gcp",
+                  [](auto& d) {
+                    MakeGcp(d, "in.gcp");
+                    fs::create_symlink("in.gcp", d.File("in.shp"));
+                  }},
+        AliasCase{"ShxHardLinkToGcp", Direction::kGcpToShape, "in.gcp",
+                  [](auto& d) {
+                    MakeGcp(d, "in.gcp");
+                    fs::create_hard_link(d.File("in.gcp"), d.File("in.shx"));
+                  }},
+        AliasCase{"DbfSymlinkToGcp", Direction::kGcpToShape, "in.gcp",
+                  [](auto& d) {
+                    MakeGcp(d, "in.gcp");
+                    fs::create_symlink(d.File("in.gcp"), d.File("in.DBF"));
+                  }},
+        AliasCase{"DbfHardLinkToGcp", Direction::kGcpToShape, "in.gcp",
+                  [](auto& d) {
+                    MakeGcp(d, "in.gcp");
+                    fs::create_hard_link(d.File("in.gcp"), d.File("in.DBF"));
+                  }},
+        AliasCase{"GcpSymlinkToShp", Direction::kShapeToGcp, "in.shp",
+                  [](auto& d) {
+                    WritePointSet(d.File("in"), 3);
+                    fs::create_symlink("in.shp", d.File("in.gcp"));
+                  }},
+        AliasCase{"GcpHardLinkToShx", Direction::kShapeToGcp, "in.shp",
+                  [](auto& d) {
+                    WritePointSet(d.File("in"), 3);
+                    fs::create_hard_link(d.File("in.shx"), d.File("in.gcp"));
+                  }},
+        AliasCase{"GcpSymlinkToShpThroughOtherFolder", Direction::kShapeToGcp, "in.shp",
+                  [](auto& d) {
+                    WritePointSet(d.File("in"), 3);
+                    fs::create_directory(d.File("sub"));
+                    fs::create_symlink("../in.shp", d.File("sub/link.shp"));
+                    fs::create_symlink("sub/link.shp", d.File("in.gcp"));
+                  }}),
+    [](const ::testing::TestParamInfo<AliasCase>& param) { return std::string(param.param.label); });
+
+// ---- resource bounds ----
+
+long MaxRssKiB() {
+  struct rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+constexpr long kRssSlackKiB = 64 * 1024;
+
+// Counts that claim billions of points in small files: nothing beyond the files is read or
+// allocated, and the conversion ends (with no points, a failure).
+TEST_F(RobustnessTest, CountsClaimingBillionsOfPointsStayWithinTheFile) {
+  struct Case {
+    const char* label;
+    Bytes content;
+  };
+  const Case cases[] = {
+      {"PolyLineNumPoints", Bytes().LE32(3).Zeros(32).LE32(1).LE32(0x7fffffff).LE32(0).LEDouble(1).LEDouble(2)},
+      {"PolyLineNumParts", Bytes().LE32(3).Zeros(32).LE32(0x7fffffff).LE32(0x7fffffff).LE32(0)},
+      {"PolyLineZ", Bytes().LE32(13).Zeros(32).LE32(1).LE32(0x40000000).LE32(0).LEDouble(1).LEDouble(2)},
+      {"MultiPoint", Bytes().LE32(8).Zeros(32).LE32(0x7fffffff).LEDouble(1).LEDouble(2)},
+      {"NegativeCounts", Bytes().LE32(3).Zeros(32).LE32(-1).LE32(-2).LE32(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes shp = ShapeHeader(shape_type::kPolyLine, 0);
+    shp.BE32(1).BE32(0x7fffffff).Append(c.content);
+    // Index entries: the record, then offsets far past the end and negative.
+    Bytes shx = ShapeHeader(shape_type::kPolyLine, 0);
+    shx.BE32(50).BE32(0x7fffffff).BE32(0x7ffffff0).BE32(1).BE32(-8).BE32(1);
+    WriteBytes(File("big.shp"), shp);
+    WriteBytes(File("big.shx"), shx);
+    const long before = MaxRssKiB();
+    const std::string status = ConvertShapeToGcp(File("big.shp"), File("big.gcp"));
+    EXPECT_NE(status, kSuccess);
+    EXPECT_LT(MaxRssKiB() - before, kRssSlackKiB);
+    EXPECT_FALSE(fs::exists(File("big.gcp")));
+  }
+}
+
+// A PolyLine record of `points` points whose Parts array holds `parts`.
+Bytes PolyLineContent(int points, const std::vector<std::int32_t>& parts) {
+  Bytes content;
+  content.LE32(shape_type::kPolyLine).Zeros(32).LE32(static_cast<std::int32_t>(parts.size())).LE32(points);
+  for (const std::int32_t p : parts) content.LE32(p);
+  for (int i = 0; i < points; ++i) content.LEDouble(i).LEDouble(i);
+  return content;
+}
+
+// Files that name the same points many times: an index whose entries all point at one record,
+// and a record whose parts all start at its first point (Parts 0, N, 0, N, ...: every second
+// part spans all N points). The files hold N points once; a conversion that multiplied them
+// would turn a few KB into hundreds of thousands of points (and a few MB into billions). The
+// conversion must stay within what the main file can hold: one point per 16 bytes, plus one
+// per record; it may refuse such files instead.
+TEST_F(RobustnessTest, PointsNamedManyTimesAreNotMultiplied) {
+  constexpr int kN = 500, kTimes = 500;
+  struct Case {
+    const char* label;
+    Bytes content;
+    int entries;
+  };
+  std::vector<std::int32_t> overlapping;
+  for (int i = 0; i < kTimes; ++i) overlapping.push_back(i % 2 == 0 ? 0 : kN);
+  const Case cases[] = {
+      {"IndexEntriesSharingOneRecord", PolyLineContent(kN, {0}), kTimes},
+      {"OverlappingParts", PolyLineContent(kN, overlapping), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto words = static_cast<std::int32_t>(c.content.Size() / 2);
+    Bytes shp = ShapeHeader(shape_type::kPolyLine, static_cast<std::int32_t>((100 + 8 + c.content.Size()) / 2));
+    shp.BE32(1).BE32(words).Append(c.content);
+    Bytes shx = ShapeHeader(shape_type::kPolyLine, (100 + 8 * c.entries) / 2);
+    for (int i = 0; i < c.entries; ++i) shx.BE32(50).BE32(words);
+    WriteBytes(File("dup.shp"), shp);
+    WriteBytes(File("dup.shx"), shx);
+    fs::remove(File("dup.gcp"));
+
+    const long before = MaxRssKiB();
+    const std::string status = ConvertShapeToGcp(File("dup.shp"), File("dup.gcp"));
+    EXPECT_LT(MaxRssKiB() - before, kRssSlackKiB);
+    const std::size_t limit = shp.Size() / 16 + static_cast<std::size_t>(c.entries);
+    if (status == kSuccess) {
+      const std::string text = ReadText(File("dup.gcp"));
+      EXPECT_LE(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), limit);
+    }
+    EXPECT_EQ(ReadBytes(File("dup.shp")), shp.Data());
+  }
+}
+
+// One record of 100,000 parts of one point each (2 MB): every accessor call locates the
+// record anew, so a reader that re-checked all parts on each call would take quadratic time
+// (about 10^10 steps here) and not finish within the test's time limit.
+TEST_F(RobustnessTest, RecordOfManyPartsConverts) {
+  constexpr int kParts = 100000;
+  std::vector<std::int32_t> starts(kParts);
+  for (int i = 0; i < kParts; ++i) starts[static_cast<std::size_t>(i)] = i;
+  const Bytes content = PolyLineContent(kParts, starts);
+  const auto words = static_cast<std::int32_t>(content.Size() / 2);
+  Bytes shp = ShapeHeader(shape_type::kPolyLine, static_cast<std::int32_t>((100 + 8 + content.Size()) / 2));
+  shp.BE32(1).BE32(words).Append(content);
+  Bytes shx = ShapeHeader(shape_type::kPolyLine, 54);
+  shx.BE32(50).BE32(words);
+  WriteBytes(File("parts.shp"), shp);
+  WriteBytes(File("parts.shx"), shx);
+  ASSERT_EQ(ConvertShapeToGcp(File("parts.shp"), File("parts.gcp")), kSuccess);
+  const std::string text = ReadText(File("parts.gcp"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kParts);
+}
+
+// One line of 100 MB: the line reader and the tokenizer take it in linear time (a quadratic
+// one would not finish within the test's time limit). One long run of blanks, one long name.
+TEST_F(RobustnessTest, HundredMegabyteLineLoads) {
+  constexpr std::size_t kSize = 100u << 20;
+  {
+    std::string line = "P";
+    line.append(kSize, ' ');
+    line += "yes 1 2 3 4 5\r\n";
+    WriteText(File("blanks.gcp"), line);
+  }
+  TGCPList list;
+  ASSERT_TRUE(list.LoadFromFile(File("blanks.gcp")));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0)->GetName(), "P");
+  EXPECT_TRUE(list.Items(0)->GetEnabled());
+  EXPECT_EQ(list.Items(0)->GetMapZ(), 5.0);
+  fs::remove(File("blanks.gcp"));
+  {
+    std::string line(kSize, 'n');
+    line += "\tNo\t1\t2\t3\t4\t5";
+    WriteText(File("name.gcp"), line);
+  }
+  ASSERT_TRUE(list.LoadFromFile(File("name.gcp")));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Items(0)->GetName().size(), kSize);
+  EXPECT_EQ(list.Items(0)->GetMapX(), 3.0);
+}
+
+}  // namespace
+}  // namespace lodrin
