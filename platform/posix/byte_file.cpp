@@ -107,7 +107,6 @@ int ByteFile::Write(std::span<const std::byte> data) {
     pos_ += data.size();
     return 0;
   }
-  if (buf_.capacity() < kBufferCapacity) buf_.reserve(kBufferCapacity);
   const std::size_t at = static_cast<std::size_t>(pos_ - buf_start_);
   if (at + data.size() > buf_.size()) buf_.resize(at + data.size());
   std::memcpy(buf_.data() + at, data.data(), data.size());
