@@ -1,4 +1,6 @@
 // Shape to GCP: every vertex of a shape file set becomes one control point line.
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -37,28 +39,36 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
     return "Cannot open the shape file: its index file (.shx) does not exist";
   }
 
-  // Names run on over records and parts: one number per point of the whole file.
-  std::int64_t n = 0;
+  // First the points the parts hold, all together: index entries or parts that name the same
+  // points again could multiply a small file into billions of output lines, and a sound file
+  // never holds more points than its size. Checked before the output is created, so that a
+  // refused file leaves any earlier output as it was.
   const std::int32_t records = shape.RecordCount();
-  // The expected total for progress reports: the points the records declare.
-  std::uint64_t total = 0;
-  if (options.progress) {
-    for (std::int32_t r = 0; r < records; ++r) total += static_cast<std::uint64_t>(shape.PointCount(r));
-    options.progress(0, total);
-  }
-  constexpr std::int64_t kProgressStep = 1 << 16;
   const std::uint64_t capacity = shape.PointCapacity();
+  std::uint64_t total = 0;
+  for (std::int32_t r = 0; r < records; ++r) {
+    const std::int32_t parts = shape.PartCount(r);
+    for (std::int32_t p = 0; p < parts; ++p) total += static_cast<std::uint64_t>(std::max(0, shape.PartPointCount(r, p)));
+    if (total > capacity) return "Cannot convert the shape file: its records share their points (damaged file)";
+  }
+  if (total == 0) return "No points in the shape file";
+  if (options.progress) options.progress(0, total);
+
+  // The points go to the file in batches through one list, which reuses its memory: the
+  // output is the same as that of one list of every point, without holding millions of them.
+  TGCPWriter writer;
+  if (!writer.Create(outputPath, list)) return "Cannot write the output file " + outputPath;
+  // Names run on over records and parts: one number per point of the whole file.
+  std::uint64_t n = 0;
+  constexpr std::uint64_t kProgressStep = 1 << 16;
+  char digits[24];
   for (std::int32_t r = 0; r < records; ++r) {
     const std::int32_t parts = shape.PartCount(r);
     for (std::int32_t p = 0; p < parts; ++p) {
       const std::int32_t count = shape.PartPointCount(r, p);
-      // Index entries or parts that name the same points again could multiply a small file
-      // into billions of output lines; a sound file never holds more points than its size.
-      if (count > 0 && static_cast<std::uint64_t>(n) + static_cast<std::uint64_t>(count) > capacity)
-        return "Cannot convert the shape file: its records share their points (damaged file)";
       for (std::int32_t i = 0; i < count; ++i) {
         const ShapePoint v = shape.GetPoint(r, p, i);
-        point.SetName(std::to_string(n));
+        point.SetName(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, n).ptr));
         point.SetEnabled(true);
         point.SetImageX(0);
         point.SetImageY(0);
@@ -67,16 +77,18 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
         point.SetMapZ(v.Z);
         list.Add(point);
         ++n;
-        if (options.progress && n % kProgressStep == 0) options.progress(static_cast<std::uint64_t>(n), total);
+        if (list.Count() == TGCPWriter::kBatchPoints) {
+          // The writer shows its own message box when the file cannot be written.
+          if (!writer.Append(list)) return "Cannot write the output file " + outputPath;
+          list.Clear();
+        }
+        if (options.progress && n % kProgressStep == 0) options.progress(n, total);
       }
     }
   }
-
-  if (list.Count() == 0) return "No points in the shape file";
-  // SaveToFile shows its own message box when the file cannot be written.
-  if (!list.SaveToFile(outputPath)) return "Cannot write the output file " + outputPath;
-  if (options.pointCount != nullptr) *options.pointCount = static_cast<std::uint64_t>(n);
-  if (options.progress) options.progress(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(n));
+  if (!writer.Append(list) || !writer.Close()) return "Cannot write the output file " + outputPath;
+  if (options.pointCount != nullptr) *options.pointCount = n;
+  if (options.progress) options.progress(n, n);
   return std::string(kSuccessfulFinish);
 }
 

@@ -1,5 +1,5 @@
-// Program start: the application object, the main window Form1, the event loop.
-#include <QApplication>
+// Program start. Without a display a file argument is converted right here; otherwise the window
+// module runs the application object, the main window Form1 and the event loop.
 
 #include <cstdlib>
 #include <iostream>
@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Main.h"
 #include "app/command_line.h"
-#include "app/qt_services.h"
+#include "app/window_loader.h"
 #include "platform/fs.h"
 
 namespace {
@@ -51,15 +50,14 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("lodrin"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Lodrin"));
-  QApplication::setWindowIcon(lodrin::ProgramIcon());
-  lodrin::InstallQtServices();
-
-  lodrin::TForm1 Form1(std::move(args));
-  Form1.show();
-  QApplication::exec();
+  // The window and its toolkit live in a module loaded only now.
+  std::string failure;
+  const auto entry = lodrin::LoadWindowEntry(failure);
+  if (entry == nullptr) {
+    std::cerr << "lodrin: cannot load the window: " << failure << "\n";
+    return 1;
+  }
+  entry(&argc, argv);
   // The program ends when its window closes, with exit code 0 whatever a conversion reported.
   return 0;
 }

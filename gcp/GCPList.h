@@ -25,6 +25,8 @@
 #include <string_view>
 
 #include "gcp/GCPoint.h"
+#include "platform/errors.h"
+#include "platform/text_file.h"
 #include "support/TObject.h"
 #include "support/helpers.h"
 
@@ -40,7 +42,10 @@ namespace detail {
 class PointStore {
  public:
   PointStore() = default;
-  ~PointStore() { clear(); }
+  ~PointStore() {
+    clear();
+    blocks_.clear();
+  }
   PointStore(const PointStore&) = delete;
   PointStore& operator=(const PointStore&) = delete;
 
@@ -56,11 +61,14 @@ class PointStore {
     ++size_;
     return *point;
   }
-  // Destroys every point, last first, and frees the blocks.
+  // Destroys every point, last first, and frees the blocks except the first two, which a
+  // list that is filled again in batches reuses instead of taking fresh memory each time.
   void clear() noexcept {
     while (size_ > 0) std::destroy_at(Slot(--size_));
-    blocks_.clear();
+    if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
   }
+  // Points that fit in the blocks a cleared store keeps.
+  static constexpr std::size_t kReusedCapacity = 1024 + (std::size_t{2} << 20) * 2 / 64;
 
  private:
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -73,6 +81,8 @@ class PointStore {
     void operator()(Storage* block) const noexcept { std::free(block); }
   };
   static constexpr std::size_t kFirstBlock = 1024;
+  static constexpr std::size_t kKeptBlocks = 2;
+  static_assert(kReusedCapacity == kFirstBlock + kBlock);
   std::size_t Capacity() const noexcept {
     return blocks_.empty() ? 0 : kFirstBlock + (blocks_.size() - 1) * kBlock;
   }
@@ -176,6 +186,44 @@ class TGCPList : public TObject {
 
   detail::PointStore points_;
   bool modified_ = false;
+};
+
+// Writes a GCP text file in pieces, so that a converter can stream millions of points through
+// one small list instead of holding them all: Create writes the header lines of a list, Append
+// the point lines of a list (a nameless point is named by its position in the whole file),
+// Close finishes the file. TGCPList::SaveToFile is these three steps over one list.
+// The first input/output failure shows "Error in output file:\r<system message>" once; that
+// step and every later one return false. An unclosed file is closed quietly, as written so far.
+class TGCPWriter {
+ public:
+  // Points one batch of a streaming converter should hold: they fit in the memory a cleared
+  // list keeps, so refilling it takes no fresh memory.
+  static constexpr int kBatchPoints = 1 << 16;
+
+  TGCPWriter() = default;
+  TGCPWriter(const TGCPWriter&) = delete;
+  TGCPWriter& operator=(const TGCPWriter&) = delete;
+
+  // Creates the file (replacing any file of that name) with the header lines of list, whose
+  // Decimals and Indented also apply to every later Append. False for an empty path, with
+  // nothing written and no message.
+  bool Create(const std::string& path, const TGCPList& list);
+  bool Append(const TGCPList& list);
+  bool Close();
+
+ private:
+  enum class State { kIdle, kOpen, kClosed, kFailed };
+  bool Fail(const EInOutError& error);
+  void Flush();
+
+  platform::TextOutFile file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t position_ = 0;
+  int decimals_ = 3;
+  std::size_t width_ = 10;
+  bool indented_ = false;
+  State state_ = State::kIdle;
 };
 
 }  // namespace lodrin

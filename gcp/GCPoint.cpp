@@ -1,5 +1,7 @@
 #include "gcp/GCPoint.h"
 
+#include <typeinfo>
+
 #include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
 
@@ -22,6 +24,17 @@ TGCPoint::TGCPoint() {
 
 TGCPoint::TGCPoint(const TGCPoint* source) : TGCPoint() {
   if (source == nullptr) return;
+  if (typeid(*source) == typeid(TGCPoint)) {
+    // A plain point: its getters return its fields, so they are copied directly.
+    name_ = source->name_;
+    enabled_ = source->enabled_;
+    image_x_ = source->image_x_;
+    image_y_ = source->image_y_;
+    map_x_ = source->map_x_;
+    map_y_ = source->map_y_;
+    map_z_ = source->map_z_;
+    return;
+  }
   SetName(source->GetName());
   SetEnabled(source->GetEnabled());
   SetImageX(source->GetImageX());

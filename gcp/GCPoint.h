@@ -23,9 +23,16 @@ namespace detail {
 class CompactName {
  public:
   CompactName() = default;
-  CompactName(const CompactName& other) { assign(other.view()); }
+  CompactName(const CompactName& other) { *this = other; }
   CompactName& operator=(const CompactName& other) {
-    if (this != &other) assign(other.view());
+    if (this == &other) return *this;
+    if (other.size() > kInline) {
+      assign(other.view());
+    } else {
+      // An inline name is its bytes: one fixed-size copy.
+      release();
+      std::memcpy(size_, other.size_, sizeof size_ + sizeof bytes_);
+    }
     return *this;
   }
   ~CompactName() { release(); }
@@ -41,10 +48,11 @@ class CompactName {
       char* owned = heap.release();
       std::memcpy(bytes_, &owned, sizeof owned);
     } else {
-      char copy[kInline];
-      if (n > 0) std::memcpy(copy, text.data(), n);
+      // Short names (the running numbers of converted vertices) by fixed-size moves.
+      char copy[kInline] = {};
+      CopyInline(copy, text.data(), n);
       release();
-      if (n > 0) std::memcpy(bytes_, copy, n);
+      std::memcpy(bytes_, copy, kInline);
     }
     set_size(static_cast<std::uint32_t>(n));
   }
@@ -64,6 +72,21 @@ class CompactName {
     const char* heap;
     std::memcpy(&heap, bytes_, sizeof heap);
     return heap;
+  }
+  // Copies n <= kInline bytes with two possibly overlapping fixed-size moves.
+  static void CopyInline(char* to, const char* from, std::size_t n) noexcept {
+    static_assert(kInline <= 16);
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
   }
   void release() noexcept {
     if (size() > kInline) delete[] data();

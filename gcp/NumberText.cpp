@@ -133,7 +133,7 @@ constexpr std::uint64_t kPow10[kMaxDecimals + 1] = {1,       10,       100,     
 // exactly in 64 bits; false otherwise. value = mantissa * 2^exp2 exactly, so the scaled value
 // is mantissa * 10^d / 2^k: an integer product and one shift, with the bits shifted out giving
 // the rounding exactly, which is how correctly rounded decimal conversion rounds.
-bool ScaledExact(std::uint64_t mantissa, int exp2, std::uint64_t scale, std::uint64_t& scaled) {
+[[gnu::always_inline]] inline bool ScaledExact(std::uint64_t mantissa, int exp2, std::uint64_t scale, std::uint64_t& scaled) {
   if (mantissa == 0) {
     scaled = 0;
     return true;
@@ -157,43 +157,115 @@ bool ScaledExact(std::uint64_t mantissa, int exp2, std::uint64_t scale, std::uin
   std::uint64_t q = product >> k;
   const std::uint64_t rest = product & ((std::uint64_t{1} << k) - 1);
   const std::uint64_t half = std::uint64_t{1} << (k - 1);
-  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  // Branch-free: which way a value rounds is as good as random.
+  q += static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((q & 1) != 0)));
   scaled = q;
   return true;
 }
 
-// The decimal digits of v, two at a time.
-char* WriteDigits(char* p, std::uint64_t v) {
+// The number of decimal digits of v (1 for 0).
+int DigitCount(std::uint64_t v) {
+  static constexpr std::uint64_t kPowers[20] = {1ULL,
+                                                10ULL,
+                                                100ULL,
+                                                1000ULL,
+                                                10000ULL,
+                                                100000ULL,
+                                                1000000ULL,
+                                                10000000ULL,
+                                                100000000ULL,
+                                                1000000000ULL,
+                                                10000000000ULL,
+                                                100000000000ULL,
+                                                1000000000000ULL,
+                                                10000000000000ULL,
+                                                100000000000000ULL,
+                                                1000000000000000ULL,
+                                                10000000000000000ULL,
+                                                100000000000000000ULL,
+                                                1000000000000000000ULL,
+                                                10000000000000000000ULL};
+  v |= 1;
+  // floor(log10(2^bits)) is the digit count less one, or one less again.
+  const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+  return estimate + (v >= kPowers[estimate] ? 1 : 0);
+}
+
+// Writes the text of scaled / 10^decimals with `decimals` digits after '.' (none and no '.'
+// for 0), right to left straight into place, two integer digits at a time. Inlined with a
+// constant `decimals`, every division is a multiplication.
+[[gnu::always_inline]] inline char* WriteScaled(char* p, std::uint64_t scaled, int decimals) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char tmp[20];
-  char* t = tmp + sizeof tmp;
-  while (v >= 100) {
-    const auto pair = static_cast<std::size_t>(v % 100) * 2;
-    v /= 100;
+  const int digits = std::max(DigitCount(scaled), decimals + 1);
+  char* const end = p + digits + (decimals > 0 ? 1 : 0);
+  char* t = end;
+  for (int k = 0; k < decimals; ++k) {
+    *--t = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals > 0) *--t = '.';
+  while (scaled >= 100) {
+    const auto pair = static_cast<std::size_t>(scaled % 100) * 2;
+    scaled /= 100;
     *--t = kPairs[pair + 1];
     *--t = kPairs[pair];
   }
-  if (v >= 10) {
-    const auto pair = static_cast<std::size_t>(v) * 2;
+  if (scaled >= 10) {
+    const auto pair = static_cast<std::size_t>(scaled) * 2;
     *--t = kPairs[pair + 1];
     *--t = kPairs[pair];
   } else {
-    *--t = static_cast<char>('0' + v);
+    *--t = static_cast<char>('0' + scaled);
   }
-  const auto count = static_cast<std::size_t>(tmp + sizeof tmp - t);
-  std::memcpy(p, t, count);
-  return p + count;
+  return end;
+}
+
+// The eight decimal digits of v < 10^8 as ASCII bytes, the first digit in the lowest byte,
+// computed in parallel lanes of one 64-bit word: two 4-digit halves, then digit pairs, then
+// digits, each split by a multiply and shift that is exact in its range.
+std::uint64_t EightDigits(std::uint64_t v) {
+  const std::uint64_t halves = (v / 10000) | ((v % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+
+// The file's own 3 decimals for a scaled value below 10^11 (|value| below 10^8): the integer
+// digits from one parallel conversion, the fraction from the pair table.
+char* WriteScaledThree(char* p, std::uint64_t scaled) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const std::uint64_t whole = scaled / 1000;
+  const auto fraction = static_cast<unsigned>(scaled % 1000);
+  const int count = DigitCount(whole);
+  // Drop the leading zero digits (the low bytes) and store all eight bytes: the ones past the
+  // digits are overwritten by the fraction or lie in the caller's room.
+  const std::uint64_t text = EightDigits(whole) >> (8 * (8 - count));
+  std::memcpy(p, &text, 8);
+  p += count;
+  p[0] = '.';
+  p[1] = static_cast<char>('0' + fraction / 100);
+  std::memcpy(p + 2, kPairs + 2 * (fraction % 100), 2);
+  return p + 4;
 }
 
 }  // namespace
 
-char* WriteFixed(char* first, double value, int decimals) {
-  decimals = std::clamp(decimals, 0, kMaxDecimals);
+namespace {
+
+// value * 10^decimals rounded as the fixed text rounds it, with the sign apart; false for
+// infinities, NaNs and magnitudes beyond the exact 64-bit path. Inlined with a constant
+// `decimals`, the scaling has constant factors.
+[[gnu::always_inline]] inline bool ScaledValue(double value, int decimals, bool& negative, std::uint64_t& scaled) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  const bool negative = (bits >> 63) != 0;
+  negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
   int exp2 = -1074;
@@ -201,39 +273,66 @@ char* WriteFixed(char* first, double value, int decimals) {
     mantissa |= std::uint64_t{1} << 52;
     exp2 = biased - 1075;
   }
-  const std::uint64_t scale = kPow10[decimals];
+  return biased != 0x7FF && ScaledExact(mantissa, exp2, kPow10[decimals], scaled);
+}
+
+// Below this the file's own 3 decimals take the parallel digit path (|value| below 10^8).
+constexpr std::uint64_t kThreeFastLimit = 100000000000ULL;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+}  // namespace
+
+char* WriteFixed(char* first, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  // The file's own 3 decimals get a path with constant divisors.
+  const bool three = decimals == 3;
+  bool negative = false;
   std::uint64_t scaled = 0;
-  if (biased == 0x7FF || !ScaledExact(mantissa, exp2, scale, scaled)) {
+  if (!(three ? ScaledValue(value, 3, negative, scaled) : ScaledValue(value, decimals, negative, scaled))) {
     // Infinities, NaNs and magnitudes beyond the exact 64-bit path.
     return std::to_chars(first, first + kMaxFixedChars, value, std::chars_format::fixed, decimals).ptr;
   }
   char* p = first;
-  if (negative) *p++ = '-';
-  if (decimals == 3) {
-    // The file's own format: constant divisors compile to multiplications.
-    p = WriteDigits(p, scaled / 1000);
-    const auto fraction = static_cast<unsigned>(scaled % 1000);
-    p[0] = '.';
-    p[1] = static_cast<char>('0' + fraction / 100);
-    p[2] = static_cast<char>('0' + fraction / 10 % 10);
-    p[3] = static_cast<char>('0' + fraction % 10);
-    return p + 4;
+  *p = '-';
+  p += negative ? 1 : 0;
+  if (three) {
+    if (kLittleEndian && scaled < kThreeFastLimit) return WriteScaledThree(p, scaled);
+    return WriteScaled(p, scaled, 3);
   }
-  p = WriteDigits(p, scaled / scale);
-  if (decimals > 0) {
-    *p++ = '.';
-    std::uint64_t fraction = scaled % scale;
-    for (int k = decimals - 1; k >= 0; --k) {
-      p[k] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    p += decimals;
+  return WriteScaled(p, scaled, decimals);
+}
+
+char* WriteFixedField(char* first, double value, int decimals, std::size_t width) {
+  bool negative = false;
+  std::uint64_t scaled = 0;
+  if (kLittleEndian && decimals == 3 && width <= kMaxFieldWidth && ScaledValue(value, 3, negative, scaled) &&
+      scaled < kThreeFastLimit) {
+    // The common case straight into place: spaces over the whole field first, then the text
+    // at its right end (the stores may run past the field, into the caller's room).
+    const auto length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(DigitCount(scaled / 1000)) + 4;
+    std::memcpy(first, "                ", kMaxFieldWidth);
+    char* p = length < width ? first + (width - length) : first;
+    *p = '-';
+    return WriteScaledThree(p + (negative ? 1 : 0), scaled);
   }
-  return p;
+  char text[kMaxFixedChars];
+  const char* end = WriteFixed(text, value, decimals);
+  const auto length = static_cast<std::size_t>(end - text);
+  char* p = first;
+  if (length < width) {
+    std::memset(p, ' ', width - length);
+    p += width - length;
+  }
+  std::memcpy(p, text, length);
+  return p + length;
 }
 
 void AppendFixed(std::string& out, double value, int decimals, std::size_t width) {
-  char buffer[kMaxFixedChars];
+  char buffer[kFixedFieldRoom];
+  if (width <= kMaxFieldWidth) {
+    out.append(buffer, static_cast<std::size_t>(WriteFixedField(buffer, value, decimals, width) - buffer));
+    return;
+  }
   const char* end = WriteFixed(buffer, value, decimals);
   const auto length = static_cast<std::size_t>(end - buffer);
   if (length < width) out.append(width - length, ' ');

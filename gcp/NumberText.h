@@ -30,6 +30,16 @@ inline constexpr std::size_t kMaxFixedChars = 1 + 309 + 1 + kMaxDecimals;
 // Writes the fixed text at first (room for kMaxFixedChars) and returns the end of it.
 char* WriteFixed(char* first, double value, int decimals);
 
+// The widest right-aligned field WriteFixedField writes (10 characters and up to 6 more decimals),
+// and the room it needs at its destination.
+inline constexpr std::size_t kMaxFieldWidth = 16;
+inline constexpr std::size_t kFixedFieldRoom = kMaxFixedChars + kMaxFieldWidth + 8;
+
+// Writes the fixed text right-aligned with spaces to width (at most kMaxFieldWidth; longer text
+// stands whole) at first, which has room for kFixedFieldRoom bytes, and returns the end of it.
+// Bytes past the end may be overwritten.
+char* WriteFixedField(char* first, double value, int decimals, std::size_t width);
+
 // Appends the fixed text right-aligned with spaces to width; longer text is appended whole.
 void AppendFixed(std::string& out, double value, int decimals, std::size_t width);
 

@@ -81,26 +81,6 @@ std::string ShapeErrorText(std::int32_t code) {
 
 // What Locate found out about one record. A record that the files do not hold whole has type
 // kNullShape here and therefore no parts and no points.
-struct TShapeFile::Located {
-  std::int32_t type = shape_type::kNullShape;
-  const std::byte* content = nullptr;  // the record's content (its shape type)
-  std::int32_t numParts = 0;
-  std::int32_t numPoints = 0;
-  const std::byte* parts = nullptr;   // NumParts 32-bit part starts (types 3, 5, 13)
-  const std::byte* points = nullptr;  // NumPoints X,Y pairs; for 1 and 11 the single X,Y
-  const std::byte* z = nullptr;       // Z values (11: one, 13: NumPoints) when present
-  const std::byte* m = nullptr;       // M values likewise
-
-  // The points [begin, end) of a part of a 3/5/13 record; false for a part outside the record
-  // or a range that is decreasing or leaves [0, NumPoints].
-  bool PartRange(std::int32_t part, std::int32_t& begin, std::int32_t& end) const noexcept {
-    if (part < 0 || part >= numParts) return false;
-    begin = ReadLE32(parts + 4 * static_cast<std::size_t>(part));
-    end = part == numParts - 1 ? numPoints : ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4);
-    return begin >= 0 && begin <= end && end <= numPoints;
-  }
-};
-
 TShapeFile::~TShapeFile() {
   ReleaseMappings();
   ReleaseWriteState();
@@ -127,7 +107,7 @@ bool TShapeFile::MapFile(const std::string& path, FileView& view) {
 }
 
 void TShapeFile::ReleaseMappings() noexcept {
-  parts_checked_record_ = -1;
+  located_record_ = -1;
   index_file_.Map.Release();
   index_file_.Size = 0;
   main_file_.Map.Release();
@@ -203,9 +183,19 @@ std::span<const std::byte> TShapeFile::Header() const noexcept {
 //    it; a value that is not there reads as 0 while X and Y are still read (GDAL writes
 //    PointZ and PolyLineZ records without M, and such a record ends after its Z values).
 // All sums are formed in 64 bits from non-negative 32-bit values, so none can wrap.
+// A walk asks for the same record once per part and point: the record last located is kept,
+// so each record's fields and part starts are checked once per visit.
 TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
+  if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return Located{};
+  if (record != located_record_) {
+    located_ = LocateRecord(record);
+    located_record_ = record;
+  }
+  return located_;
+}
+
+TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept {
   Located loc;
-  if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return loc;
   const auto main = main_file_.Map.Bytes();
   const auto index = index_file_.Map.Bytes();
   const std::uint64_t size = main.size();
@@ -261,7 +251,7 @@ TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
       const std::uint64_t points_at = 44 + parts_len;
       const std::uint64_t points_len = 16 * std::uint64_t(points);
       if (points_at > avail || points_len > avail - points_at) return loc;
-      if (!PartsInOrder(record, content + 44, parts, points)) return loc;
+      if (!PartsInOrder(content + 44, parts, points)) return loc;
       loc.numParts = parts;
       loc.numPoints = points;
       loc.parts = content + 44;
@@ -304,22 +294,15 @@ TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
   return loc;
 }
 
-// Checking the part starts costs one pass over them; the outcome is kept for the record last
-// checked, so that walking a record part by part stays linear in its number of parts.
-bool TShapeFile::PartsInOrder(std::int32_t record, const std::byte* starts, std::int32_t parts,
-                              std::int32_t points) const noexcept {
-  if (record != parts_checked_record_) {
-    bool ok = true;
-    std::int32_t previous = 0;
-    for (std::int32_t p = 0; ok && p < parts; ++p) {
-      const std::int32_t start = ReadLE32(starts + 4 * static_cast<std::size_t>(p));
-      ok = start >= previous && start <= points;
-      previous = start;
-    }
-    parts_checked_record_ = record;
-    parts_checked_ok_ = ok;
+// Part starts must rise (equal neighbours allowed) within [0, points].
+bool TShapeFile::PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept {
+  std::int32_t previous = 0;
+  for (std::int32_t p = 0; p < parts; ++p) {
+    const std::int32_t start = ReadLE32(starts + 4 * static_cast<std::size_t>(p));
+    if (start < previous || start > points) return false;
+    previous = start;
   }
-  return parts_checked_ok_;
+  return true;
 }
 
 std::int32_t TShapeFile::RecordCount() const noexcept {

@@ -104,7 +104,7 @@ class TShapeFile : public TObject {
   // has it and M where it has M, by the same bounds checks (see Locate).
   void SetAllTypes(bool on) noexcept {
     all_types_ = on;
-    parts_checked_record_ = -1;
+    located_record_ = -1;
   }
   bool AllTypes() const noexcept { return all_types_; }
 
@@ -126,14 +126,32 @@ class TShapeFile : public TObject {
   std::span<const std::byte> Header() const noexcept;
 
  private:
-  struct Located;
+  struct Located {
+    std::int32_t type = shape_type::kNullShape;
+    const std::byte* content = nullptr;  // the record's content (its shape type)
+    std::int32_t numParts = 0;
+    std::int32_t numPoints = 0;
+    const std::byte* parts = nullptr;   // NumParts 32-bit part starts (types 3, 5, 13)
+    const std::byte* points = nullptr;  // NumPoints X,Y pairs; for 1 and 11 the single X,Y
+    const std::byte* z = nullptr;       // Z values (11: one, 13: NumPoints) when present
+    const std::byte* m = nullptr;       // M values likewise
+
+    // The points [begin, end) of a part of a 3/5/13 record; false for a part outside the record
+    // or a range that is decreasing or leaves [0, NumPoints].
+    bool PartRange(std::int32_t part, std::int32_t& begin, std::int32_t& end) const noexcept {
+      if (part < 0 || part >= numParts) return false;
+      begin = ReadLE32(parts + 4 * static_cast<std::size_t>(part));
+      end = part == numParts - 1 ? numPoints : ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4);
+      return begin >= 0 && begin <= end && end <= numPoints;
+    }
+  };
 
   bool MapFile(const std::string& path, FileView& view);
   void ReleaseMappings() noexcept;
   void ReleaseWriteState() noexcept;
   Located Locate(std::int32_t record) const noexcept;
-  bool PartsInOrder(std::int32_t record, const std::byte* starts, std::int32_t parts,
-                    std::int32_t points) const noexcept;
+  Located LocateRecord(std::int32_t record) const noexcept;
+  static bool PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept;
   bool WriteAll(const std::string& path);
 
   FileView index_file_;
@@ -150,9 +168,9 @@ class TShapeFile : public TObject {
   std::int32_t points_added_ = 0;
   std::unique_ptr<TUnLimitedArray> point_store_;
   std::unique_ptr<std::array<std::byte, kHeaderSize>> write_header_;
-  // The record whose part starts were checked last, and whether they are in order (read state).
-  mutable std::int32_t parts_checked_record_ = -1;
-  mutable bool parts_checked_ok_ = false;
+  // The record located last and what Locate found for it (read state).
+  mutable std::int32_t located_record_ = -1;
+  mutable Located located_;
   bool all_types_ = false;
 };
 

@@ -71,6 +71,32 @@ TEST_F(DriverTest, ShapeToGcpNumbersEveryVertexAcrossRecordsAndParts) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// More vertices than the driver holds at once: the points go to the file in batches, and the
+// file must still number and hold every vertex in order, across records, parts and batches.
+TEST_F(DriverTest, ShapeToGcpOfManyVerticesIsWrittenWhole) {
+  ShapeSetBuilder set(testing::HeaderFields{.shapeType = 13});
+  std::string expected;
+  int n = 0;
+  for (const int count : {70001, 1, 65535, 30000}) {
+    std::vector<Xy> points;
+    std::vector<double> z;
+    for (int i = 0; i < count; ++i, ++n) {
+      points.push_back({512345.678 + n * 0.001, -6123456.789 + n});
+      z.push_back(n % 7 == 0 ? -0.0005 * n : 100.25);
+      expected += GcpLine(std::to_string(n), points.back().x, points.back().y, z.back());
+    }
+    // Two parts per record, so that batches also end inside parts.
+    set.Record(PolyContent(13, {0, count / 2}, points, z, std::vector<double>(static_cast<std::size_t>(count), 1.0)));
+  }
+  const std::string shp = set.Write(File("many"));
+  std::uint64_t converted = 0;
+  ConvertOptions options;
+  options.pointCount = &converted;
+  EXPECT_EQ(ConvertShapeToGcpWith(shp, File("many.gcp"), options), kSuccessfulFinish);
+  EXPECT_EQ(converted, static_cast<std::uint64_t>(n));
+  EXPECT_TRUE(ReadText(File("many.gcp")) == expected);  // (too long to print on a difference)
+}
+
 TEST_F(DriverTest, ShapeToGcpForEveryReadableType) {
   struct Case {
     const char* name;

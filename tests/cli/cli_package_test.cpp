@@ -42,6 +42,10 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
     EXPECT_TRUE(fs::exists(root / "usr/bin/lodrin"));
     EXPECT_TRUE(fs::exists(root / "usr/share/applications/lodrin.desktop"));
     EXPECT_TRUE(fs::exists(root / "usr/share/icons/hicolor/32x32/apps/lodrin.png"));
+#ifdef LODRIN_WINDOW_MODULE_RELDIR
+    // The window module where the installed program looks for it, relative to its own folder.
+    EXPECT_TRUE(fs::is_regular_file(root / "usr/bin" / LODRIN_WINDOW_MODULE_RELDIR / "lodrin-window.so"));
+#endif
   }
 
   for (const char* ext : {".shp", ".shx"})

@@ -371,5 +371,86 @@ TEST_F(GCPSaveTest, FailuresShowTheSystemMessageAndKeepModified) {
   }
 }
 
+// A converter streams points through the writer in batches; the file must be byte for byte the
+// one SaveToFile writes from a single list of all the points, whatever the batch sizes: names
+// of every short length, names longer than the writer formats in place, nameless points
+// (named by their position in the whole file), more text than one write block.
+TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
+  std::vector<std::string> names;
+  for (int n = 0; n <= 20; ++n) names.push_back(std::string(static_cast<std::size_t>(n), static_cast<char>('a' + n)));
+  const std::string longName(5000, 'L');
+  const std::string veryLongName(70000, 'M');
+  struct Case {
+    int decimals;
+    bool indented;
+    bool headers;
+  };
+  for (const Case c : {Case{3, false, false}, Case{5, true, true}, Case{0, false, true}}) {
+    SCOPED_TRACE(c.decimals);
+    TGCPList whole;
+    whole.Decimals = c.decimals;
+    whole.Indented = c.indented;
+    if (c.headers) {
+      whole.HeaderS = "s";
+      whole.HeaderD = "d";
+      whole.HeaderP = "p";
+    }
+    TGCPoint p;
+    for (int k = 0; k < 40000; ++k) {
+      const std::string& name =
+          k == 3 ? longName : k == 20000 ? veryLongName : names[static_cast<std::size_t>(k) % names.size()];
+      Fill(p, name, k % 3 != 0, k == 7 ? -0.0 : 0.0, k % 5, 512345.678 + k * 0.001, -6123456.789 - k, k * 1e-4);
+      whole.Add(p);
+    }
+    const std::string expectedPath = File("whole.gcp");
+    ASSERT_TRUE(whole.SaveToFile(expectedPath));
+
+    TGCPWriter writer;
+    ASSERT_TRUE(writer.Create(File("streamed.gcp"), whole));
+    TGCPList batch;
+    int k = 0;
+    for (const int size : {1, 7, 0, 22, 1000, 38970}) {
+      batch.Clear();
+      for (int i = 0; i < size; ++i) batch.Add(whole.Items(k++));
+      ASSERT_TRUE(writer.Append(batch));
+    }
+    ASSERT_EQ(k, whole.Count());
+    ASSERT_TRUE(writer.Close());
+    EXPECT_FALSE(writer.Append(batch));  // a closed writer takes nothing more
+    EXPECT_EQ(testing::ReadBytes(File("streamed.gcp")), testing::ReadBytes(expectedPath));
+  }
+}
+
+// The first failure is shown once; after it every step of that writer says false quietly. A
+// failure shows at the step that hands the bytes to the system: Close for a few points, Append
+// for more than a write block.
+TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = File("full.gcp");
+  std::filesystem::create_symlink("/dev/full", full);
+  TGCPList few;
+  few.Add(nullptr);
+  TGCPList many;
+  TGCPoint p;
+  Fill(p, "point", true, 0, 0, 1, 2, 3);
+  for (int k = 0; k < 30000; ++k) many.Add(p);
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large);
+    MessageRecorder messages;
+    TGCPWriter writer;
+    ASSERT_TRUE(writer.Create(full, few));
+    EXPECT_EQ(writer.Append(large ? many : few), !large);
+    EXPECT_FALSE(writer.Close());
+    EXPECT_FALSE(writer.Append(few));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Error in output file:\rNo space left on device");
+  }
+  MessageRecorder messages;
+  TGCPWriter unnamed;
+  EXPECT_FALSE(unnamed.Create("", few));
+  EXPECT_FALSE(unnamed.Append(few));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
 }  // namespace lodrin

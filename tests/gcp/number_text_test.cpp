@@ -7,6 +7,7 @@
 #include <clocale>
 #include <locale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -203,17 +204,32 @@ TEST(WriteFixedTest, AppendFixedPadsToTheWidth) {
   out += '|';
   AppendFixed(out, 123456.789, 3, 10);
   EXPECT_EQ(out, "|     0.000|-1234567.500|    12.346|123456.789");
+  out.clear();
+  AppendFixed(out, -2.5, 1, 24);  // wider than any field of the file
+  EXPECT_EQ(out, std::string(20, ' ') + "-2.5");
 }
 
-// The fast path must give exactly std::to_chars' text for every value.
+// The right-aligned field as the GCP writer puts it: written over bytes that are not spaces,
+// so that a field relying on what stood there before shows.
+std::string MineField(double v, int decimals, std::size_t width) {
+  char buffer[kFixedFieldRoom];
+  std::memset(buffer, '#', sizeof buffer);
+  return std::string(buffer, WriteFixedField(buffer, v, decimals, width));
+}
+
+// The fast paths must give exactly std::to_chars' text for every value, alone and as a field.
 TEST(WriteFixedTest, MatchesToCharsOnMillionsOfValues) {
   std::mt19937_64 random(20240615);
   auto check = [](double v, int decimals) {
     const std::string expected = ToChars(v, decimals);
     const std::string got = Mine(v, decimals);
-    if (got != expected) {
+    const std::size_t width = 10 + static_cast<std::size_t>(std::max(0, decimals - 3));
+    const std::string field = MineField(v, decimals, width);
+    const std::string expectedField =
+        expected.size() < width ? std::string(width - expected.size(), ' ') + expected : expected;
+    if (got != expected || field != expectedField) {
       ADD_FAILURE() << "value bits " << std::bit_cast<std::uint64_t>(v) << " decimals " << decimals << ": " << got
-                    << " != " << expected;
+                    << " != " << expected << " or field [" << field << "]";
       return false;
     }
     return true;
@@ -254,7 +270,8 @@ TEST(WriteFixedTest, MatchesToCharsOnMillionsOfValues) {
   for (const double v : {0.0, -0.0, 1.0005, -1.0005, 0.0005, 0.0015, 2.675, 1e15 + 0.5, 9007199254740993.0,
                          1.8446744073709552e19, 1.8446744073709552e16, 1.8446744073709552e10, 1e36, -1e36,
                          std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
-                         std::numeric_limits<double>::min()}) {
+                         std::numeric_limits<double>::min(), 99999999.9995, -99999999.9995, 99999999.9994,
+                         99999999.999, 1e8, -1e8, 9999999.9995, 999999.9995, -99999.9995, 0.0005, -0.0005}) {
     if (!run(v)) return;
     for (int d = 0; d <= kMaxDecimals; ++d) check(v, d);
   }

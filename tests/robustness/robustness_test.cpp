@@ -410,7 +410,7 @@ Bytes PolyLineContent(int points, const std::vector<std::int32_t>& parts) {
 // part spans all N points). The files hold N points once; a conversion that multiplied them
 // would turn a few KB into hundreds of thousands of points (and a few MB into billions). The
 // conversion must stay within what the main file can hold: one point per 16 bytes, plus one
-// per record; it may refuse such files instead.
+// per record; it may refuse such files instead, and then an earlier output stays as it was.
 TEST_F(RobustnessTest, PointsNamedManyTimesAreNotMultiplied) {
   constexpr int kN = 500, kTimes = 500;
   struct Case {
@@ -433,7 +433,8 @@ TEST_F(RobustnessTest, PointsNamedManyTimesAreNotMultiplied) {
     for (int i = 0; i < c.entries; ++i) shx.BE32(50).BE32(words);
     WriteBytes(File("dup.shp"), shp);
     WriteBytes(File("dup.shx"), shx);
-    fs::remove(File("dup.gcp"));
+    const std::string earlier = "0\tYes\t     0.000\t     0.000\t     1.000\t     2.000\t     3.000\r\n";
+    testing::WriteText(File("dup.gcp"), earlier);
 
     const long before = MaxRssKiB();
     const std::string status = ConvertShapeToGcp(File("dup.shp"), File("dup.gcp"));
@@ -442,14 +443,16 @@ TEST_F(RobustnessTest, PointsNamedManyTimesAreNotMultiplied) {
     if (status == kSuccess) {
       const std::string text = ReadText(File("dup.gcp"));
       EXPECT_LE(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), limit);
+    } else {
+      EXPECT_EQ(ReadText(File("dup.gcp")), earlier);
     }
     EXPECT_EQ(ReadBytes(File("dup.shp")), shp.Data());
   }
 }
 
-// One record of 100,000 parts of one point each (2 MB): every accessor call locates the
-// record anew, so a reader that re-checked all parts on each call would take quadratic time
-// (about 10^10 steps here) and not finish within the test's time limit.
+// One record of 100,000 parts of one point each (2 MB): a reader that re-checked all parts on
+// each accessor call would take quadratic time (about 10^10 steps here) and not finish within
+// the test's time limit.
 TEST_F(RobustnessTest, RecordOfManyPartsConverts) {
   constexpr int kParts = 100000;
   std::vector<std::int32_t> starts(kParts);

@@ -104,5 +104,29 @@ TEST_F(ProcessTest, WithoutDisplayAndWithoutAFileItSaysSoAndEnds) {
   }
 }
 
+// The window lives in a module beside the program (or in its installed module folder). A copy
+// of the program without it converts files as before, and a window it cannot load is reported
+// on one line with exit code 1, not as a crash.
+TEST_F(ProcessTest, ProgramWithoutItsWindowModuleStillConvertsAndSaysWhatIsMissing) {
+  TempDir bin;
+  const std::string program = bin.File("lodrin");
+  std::filesystem::copy_file(LODRIN_EXE, program);
+  WritePointShapeFiles("survey");
+  const std::string cd = "cd " + Quote(dir_.Path().string()) + " && timeout -k 5 60 ";
+  EXPECT_EQ(WEXITSTATUS(std::system((cd + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(program) +
+                                     " survey.shp").c_str())),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(File("survey.gcp")));
+
+  const int status = std::system((cd + "env -u QT_QPA_PLATFORM DISPLAY=:97 " + Quote(program) + " >" +
+                                  Quote(bin.File("out.txt")) + " 2>" + Quote(bin.File("err.txt")))
+                                     .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string message = ReadText(bin.File("err.txt"));
+  EXPECT_NE(message.find("cannot load the window"), std::string::npos) << message;
+  EXPECT_NE(message.find("lodrin-window.so"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+}
+
 }  // namespace
 }  // namespace lodrin::testing
