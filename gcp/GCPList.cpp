@@ -19,15 +19,16 @@ namespace {
 // The default written form of the five values: 3 decimals, right-aligned to 10 characters.
 constexpr int kGcpDecimals = 3;
 constexpr std::size_t kGcpValueWidth = 10;
-// Text goes to the file in blocks of at least this size, which the byte file hands straight to
-// the system without copying it into its own buffer.
+// Text goes to the file in blocks that start small (most lists are short) and double with each
+// write up to the size the byte file hands straight to the system without copying it.
+constexpr std::size_t kFirstWriteBlock = std::size_t{64} << 10;
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 // Names up to this length are formatted in the buffer; longer ones go to the file directly.
 constexpr std::size_t kNameRoom = 4096;
 // Room of one point line besides its name: three tabs, "\tYes", five tab-led values, CR LF.
 constexpr std::size_t kLineRoom = 3 + 4 + 5 * (1 + kFixedFieldRoom) + 2;
-// After every line fewer than kWriteBlock bytes wait, so the next line always fits.
-constexpr std::size_t kBufferRoom = kWriteBlock + kNameRoom + kLineRoom;
+// After every line fewer than the block's bytes wait, so the next line always fits.
+constexpr std::size_t BufferRoom(std::size_t block) { return block + kNameRoom + kLineRoom; }
 
 static_assert(TGCPWriter::kBatchPoints <= detail::PointStore::kReusedCapacity);
 
@@ -166,7 +167,8 @@ bool TGCPWriter::Create(const std::string& path, const TGCPList& list) {
   decimals_ = std::clamp(list.Decimals, 0, kMaxDecimals);
   width_ = kGcpValueWidth + static_cast<std::size_t>(std::max(0, decimals_ - kGcpDecimals));
   indented_ = list.Indented;
-  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferRoom);
+  block_ = kFirstWriteBlock;
+  buffer_ = std::make_unique_for_overwrite<char[]>(BufferRoom(block_));
   used_ = 0;
   try {
     file_.Create(path);
@@ -211,7 +213,7 @@ bool TGCPWriter::Append(const TGCPList& list) {
       }
       p = PutPointValues(p, point, decimals_, width_);
       used_ = static_cast<std::size_t>(p - buffer_.get());
-      if (used_ >= kWriteBlock) Flush();
+      if (used_ >= block_) Flush();
     }
   } catch (const EInOutError& error) {
     return Fail(error);
@@ -236,6 +238,10 @@ void TGCPWriter::Flush() {
   if (used_ == 0) return;
   file_.Write(std::string_view(buffer_.get(), used_));
   used_ = 0;
+  if (block_ < kWriteBlock) {
+    block_ *= 2;
+    buffer_ = std::make_unique_for_overwrite<char[]>(BufferRoom(block_));
+  }
 }
 
 bool TGCPWriter::Fail(const EInOutError& error) {

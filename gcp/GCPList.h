@@ -218,6 +218,7 @@ class TGCPWriter {
 
   platform::TextOutFile file_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t block_ = 0;  // bytes gathered before they go to the file
   std::size_t used_ = 0;
   std::uint64_t position_ = 0;
   int decimals_ = 3;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,18 +27,21 @@ class CompactName {
   CompactName(const CompactName& other) { *this = other; }
   CompactName& operator=(const CompactName& other) {
     if (this == &other) return *this;
-    if (other.size() > kInline) {
+    const std::uint32_t n = other.size();
+    if (n > kInline) {
       assign(other.view());
     } else {
-      // An inline name is its bytes: one fixed-size copy.
+      // An inline name is its bytes, copied in the same pieces as assign stored them (so a
+      // name set just before is read straight back from the store buffer).
       release();
-      std::memcpy(size_, other.size_, sizeof size_ + sizeof bytes_);
+      CopyInline(bytes_, other.bytes_, n);
+      set_size(n);
     }
     return *this;
   }
   ~CompactName() { release(); }
 
-  // text may view this name itself: it is copied before the old storage goes.
+  // text may view this name itself.
   void assign(std::string_view text) {
     const std::size_t n = text.size();
     if (n > UINT32_MAX) throw std::length_error("name too long");
@@ -47,12 +51,17 @@ class CompactName {
       release();
       char* owned = heap.release();
       std::memcpy(bytes_, &owned, sizeof owned);
-    } else {
-      // Short names (the running numbers of converted vertices) by fixed-size moves.
-      char copy[kInline] = {};
+    } else if (size() > kInline) {
+      // Leaving heap storage that text may view: copied before the storage goes.
+      char copy[kInline];
       CopyInline(copy, text.data(), n);
       release();
-      std::memcpy(bytes_, copy, kInline);
+      CopyInline(bytes_, copy, n);
+    } else if (Overlaps(text)) {
+      std::memmove(bytes_, text.data(), n);
+    } else {
+      // Short names (the running numbers of converted vertices) by fixed-size moves.
+      CopyInline(bytes_, text.data(), n);
     }
     set_size(static_cast<std::uint32_t>(n));
   }
@@ -72,6 +81,10 @@ class CompactName {
     const char* heap;
     std::memcpy(&heap, bytes_, sizeof heap);
     return heap;
+  }
+  bool Overlaps(std::string_view text) const noexcept {
+    const std::less<const char*> before;
+    return !text.empty() && before(text.data(), bytes_ + kInline) && before(bytes_, text.data() + text.size());
   }
   // Copies n <= kInline bytes with two possibly overlapping fixed-size moves.
   static void CopyInline(char* to, const char* from, std::size_t n) noexcept {

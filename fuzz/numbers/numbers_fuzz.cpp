@@ -2,10 +2,12 @@
 //  - StrToFloatDefault: the grammar is re-checked here character by character; a valid text
 //    must give exactly what strtod gives for it (decimal mark turned into '.'), an invalid
 //    one the default;
-//  - WriteFixed must give exactly std::to_chars' fixed text, and FormatGeneral must read back;
+//  - WriteFixed must give exactly std::to_chars' fixed text, WriteFixedField the same text
+//    right-aligned to the writer's width, and FormatGeneral must read back;
 //  - ExtractToken/NextToken must split the text as a direct scan does.
 // The first input byte selects the delimiters and the decimals; the rest is the text.
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -83,6 +85,14 @@ void CheckFormats(const std::uint8_t* bytes, int decimals) {
   char reference[lodrin::kMaxFixedChars + 64];
   const auto ref = std::to_chars(reference, reference + sizeof reference, value, std::chars_format::fixed, decimals);
   if (ref.ec != std::errc() || std::string_view(mine, end) != std::string_view(reference, ref.ptr)) std::abort();
+  // The same text as a right-aligned field of the writer's widths.
+  const std::string_view text(reference, ref.ptr);
+  const std::size_t width = 10 + static_cast<std::size_t>(std::max(0, std::clamp(decimals, 0, lodrin::kMaxDecimals) - 3));
+  char field[lodrin::kFixedFieldRoom];
+  std::memset(field, '#', sizeof field);
+  const char* fieldEnd = lodrin::WriteFixedField(field, value, decimals, width);
+  const std::string expectedField = (text.size() < width ? std::string(width - text.size(), ' ') : std::string()) + std::string(text);
+  if (std::string_view(field, fieldEnd) != expectedField) std::abort();
 
   const std::string general = lodrin::FormatGeneral(value);
   if (std::isfinite(value)) {

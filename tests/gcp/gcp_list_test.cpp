@@ -423,7 +423,7 @@ TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
 
 // The first failure is shown once; after it every step of that writer says false quietly. A
 // failure shows at the step that hands the bytes to the system: Close for a few points, Append
-// for more than a write block.
+// for a few megabytes.
 TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string full = File("full.gcp");
@@ -433,7 +433,7 @@ TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
   TGCPList many;
   TGCPoint p;
   Fill(p, "point", true, 0, 0, 1, 2, 3);
-  for (int k = 0; k < 30000; ++k) many.Add(p);
+  for (int k = 0; k < 60000; ++k) many.Add(p);  // about 4 MB
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large);
     MessageRecorder messages;

@@ -2,6 +2,7 @@
 #include "gcp/GCPoint.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,22 +138,32 @@ namespace {
 // Names of up to 10 bytes stand inside the point, longer ones on the heap; every change between
 // the two, and a name set from a view of itself, keeps the bytes.
 TEST(CompactNameTest, InlineAndHeapNames) {
-  const std::string long_name(40, 'L');
+  std::string long_name;
+  for (int k = 0; k < 40; ++k) long_name += static_cast<char>('A' + k % 26);
   const std::string with_zero("a\0b", 3);
   TGCPoint p;
-  for (const std::string& name : {std::string("0"), std::string("1234567890"), std::string("12345678901"),
-                                  long_name, with_zero, std::string(), long_name}) {
+  std::vector<std::string> names = {with_zero, std::string(), long_name};
+  for (std::size_t n = 0; n <= 12; ++n) names.push_back(long_name.substr(n, n));  // every inline length
+  for (const std::string& name : names) {
     p.SetName(name);
     EXPECT_EQ(p.GetName(), name);
     TGCPoint copy(&p);
     EXPECT_EQ(copy.GetName(), name);
+    TGCPoint other;
+    other.SetName(long_name);
+    TGCPoint over(&other);
+    over.SetName(name);  // a heap name replaced
+    EXPECT_EQ(over.GetName(), name);
   }
+  p.SetName(long_name);
   p.SetName(p.GetName());  // heap name from itself
   EXPECT_EQ(p.GetName(), long_name);
-  p.SetName(p.GetName().substr(0, 5));  // from the heap block into the point
-  EXPECT_EQ(p.GetName(), "LLLLL");
+  p.SetName(p.GetName().substr(3, 9));  // from the heap block into the point
+  EXPECT_EQ(p.GetName(), "DEFGHIJKL");
   p.SetName(p.GetName().substr(1));  // inline, overlapping
-  EXPECT_EQ(p.GetName(), "LLLL");
+  EXPECT_EQ(p.GetName(), "EFGHIJKL");
+  p.SetName(p.GetName().substr(2, 4));
+  EXPECT_EQ(p.GetName(), "GHIJ");
 }
 
 }  // namespace
