@@ -124,18 +124,22 @@ struct FaultCase {
   const char* outputExt;  // the hook fails this step on paths ending so
 };
 
+// The input of a conversion in the given direction, of n points: base.shp (with base.shx) or
+// base.gcp. Returns its path.
+std::string WriteInput(const std::string& base, Direction direction, int n) {
+  if (direction == Direction::kShapeToGcp) {
+    WritePointSet(base, n);
+    return base + ".shp";
+  }
+  WriteText(base + ".gcp", GcpText(n));
+  return base + ".gcp";
+}
+
 class OutputFaultTest : public RobustnessTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(OutputFaultTest, FailedStepIsAFailedConversionAndTheInputStays) {
   const FaultCase& c = GetParam();
-  std::string input;
-  if (c.direction == Direction::kShapeToGcp) {
-    WritePointSet(File("in"), 50);
-    input = File("in.shp");
-  } else {
-    input = File("in.gcp");
-    WriteText(input, GcpText(50));
-  }
+  const std::string input = WriteInput(File("in"), c.direction, 50);
   const Snapshot before = TakeSnapshot(dir_.Path());
   int hits = 0;
   const std::string ext = c.outputExt;
@@ -184,14 +188,7 @@ class DevFullTest : public RobustnessTest, public ::testing::WithParamInterface<
 TEST_P(DevFullTest, FullDiskIsAFailedConversionAndTheInputStays) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const FullCase& c = GetParam();
-  std::string input;
-  if (c.direction == Direction::kShapeToGcp) {
-    WritePointSet(File("in"), 200);
-    input = File("in.shp");
-  } else {
-    input = File("in.gcp");
-    WriteText(input, GcpText(200));
-  }
+  const std::string input = WriteInput(File("in"), c.direction, 200);
   fs::create_symlink("/dev/full", File(std::string("in") + c.linkExt));
   const Snapshot before = TakeSnapshot(dir_.Path());
   const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
