@@ -7,6 +7,7 @@
 #include "app/convert.h"
 #include "gcp/GCPList.h"
 #include "gcp/GCPoint.h"
+#include "gcp/NumberText.h"
 #include "platform/fs.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
@@ -68,25 +69,21 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
       const std::int32_t count = shape.PartPointCount(r, p);
       for (std::int32_t i = 0; i < count; ++i) {
         const ShapePoint v = shape.GetPoint(r, p, i);
-        point.SetName(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, n).ptr));
+        point.SetName(std::string_view(digits, WriteDecimal(digits, n)));
         point.SetEnabled(true);
         point.SetImageX(0);
         point.SetImageY(0);
         point.SetMapX(v.X);
         point.SetMapY(v.Y);
         point.SetMapZ(v.Z);
-        list.Add(point);
+        // The writer shows its own message box when the file cannot be written.
+        if (!writer.Append(point)) return "Cannot write the output file " + outputPath;
         ++n;
-        if (list.Count() == TGCPWriter::kBatchPoints) {
-          // The writer shows its own message box when the file cannot be written.
-          if (!writer.Append(list)) return "Cannot write the output file " + outputPath;
-          list.Clear();
-        }
         if (options.progress && n % kProgressStep == 0) options.progress(n, total);
       }
     }
   }
-  if (!writer.Append(list) || !writer.Close()) return "Cannot write the output file " + outputPath;
+  if (!writer.Close()) return "Cannot write the output file " + outputPath;
   if (options.pointCount != nullptr) *options.pointCount = n;
   if (options.progress) options.progress(n, n);
   return std::string(kSuccessfulFinish);

@@ -116,13 +116,17 @@ run() {
   while [ "$1" != -- ]; do outputs+=("$1"); shift; done
   shift
   local t0 t1 status=0
-  t0=$(date +%s%N)
-  (cd "$dir" && /usr/bin/time -f '%e %M %U %S' -o "$dir/.time" "$@" >"$dir/.log" 2>&1) || status=$?
-  t1=$(date +%s%N)
+  # The clock is the shell's own (no process of its own), and the subshell becomes the timed
+  # program by exec: what is timed beyond the tool is one fork and the exec of time(1).
+  # Every tool runs without a display: command-line mode must not need one.
+  t0=${EPOCHREALTIME/[.,]/}
+  (cd "$dir" && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM &&
+    exec /usr/bin/time -f '%e %M %U %S' -o "$dir/.time" "$@" >"$dir/.log" 2>&1) || status=$?
+  t1=${EPOCHREALTIME/[.,]/}
   local rss cpu seconds ok=ok o
   rss=$(tail -n 1 "$dir/.time" 2>/dev/null | awk '{ print $2 }') || rss=0
   cpu=$(tail -n 1 "$dir/.time" 2>/dev/null | awk '{ printf "%.2f", $3 + $4 }') || cpu=0
-  seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+  seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
   [ "$status" -eq 0 ] || ok="exit-$status"
   for o in "${outputs[@]}"; do
     if [ ! -f "$dir/$o" ]; then ok=no-output; fi
@@ -179,8 +183,6 @@ shp_same() {  # identical bytes, or else the same points
   "$python" "$here/tools.py" samepoints "$1" "$2"
 }
 
-# Command-line mode without a display: the program converts without creating a window.
-no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 
 lodrin_note=""
 shp2gcp_case() {  # CASE BASE UNITS
@@ -189,7 +191,7 @@ shp2gcp_case() {  # CASE BASE UNITS
   cat "$data/$base.shp" "$data/$base.shx" >/dev/null
   for ((r = 1; r <= rounds; r++)); do
     stage "$work/$case/lodrin" "$base.shp" "$base.shx"
-    run "$case" lodrin "$r" "$units" "$work/$case/lodrin" "$base.gcp" -- "${no_display[@]}" "$lodrin" "$base.shp"
+    run "$case" lodrin "$r" "$units" "$work/$case/lodrin" "$base.gcp" -- "$lodrin" "$base.shp"
     if has "$peers" shapelib; then
       stage "$work/$case/shapelib" "$base.shp" "$base.shx"
       run "$case" shapelib "$r" "$units" "$work/$case/shapelib" "$base.gcp" -- \
@@ -223,7 +225,7 @@ gcp2shp_case() {
   for ((r = 1; r <= rounds; r++)); do
     stage "$work/$case/lodrin" survey.gcp
     run "$case" lodrin "$r" "$units" "$work/$case/lodrin" survey.shp survey.shx survey.DBF -- \
-      "${no_display[@]}" "$lodrin" survey.gcp
+      "$lodrin" survey.gcp
     if has "$peers" shapelib; then
       stage "$work/$case/shapelib" survey.gcp
       run "$case" shapelib "$r" "$units" "$work/$case/shapelib" survey.shp survey.shx survey.dbf -- \
@@ -270,7 +272,7 @@ startup_case() {
   head -n 1 "$data/survey.gcp" >"$data/one.gcp"
   for ((r = 1; r <= rounds; r++)); do
     stage "$work/startup/lodrin" one.gcp
-    run startup lodrin "$r" 1 "$work/startup/lodrin" one.shp -- "${no_display[@]}" "$lodrin" one.gcp
+    run startup lodrin "$r" 1 "$work/startup/lodrin" one.shp -- "$lodrin" one.gcp
   done
 }
 

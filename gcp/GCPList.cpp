@@ -30,7 +30,6 @@ constexpr std::size_t kLineRoom = 3 + 4 + 5 * (1 + kFixedFieldRoom) + 2;
 // After every line fewer than the block's bytes wait, so the next line always fits.
 constexpr std::size_t BufferRoom(std::size_t block) { return block + kNameRoom + kLineRoom; }
 
-static_assert(TGCPWriter::kBatchPoints <= detail::PointStore::kReusedCapacity);
 
 // Copies a text of 1 to 16 bytes with two fixed-size, possibly overlapping moves, as the short
 // running-number names are many.
@@ -187,34 +186,46 @@ bool TGCPWriter::Create(const std::string& path, const TGCPList& list) {
   return true;
 }
 
+void TGCPWriter::PutLine(const TGCPoint& point) {
+  char* p = buffer_.get() + used_;
+  if (indented_) {
+    std::memcpy(p, "\t\t\t", 3);
+    p += 3;
+  }
+  const std::string_view name = point.GetName();
+  if (name.empty()) {
+    p = std::to_chars(p, p + 24, position_).ptr;
+  } else if (name.size() <= 16) {
+    p = CopyShort(p, name);
+  } else if (name.size() <= kNameRoom) {
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+  } else {
+    used_ = static_cast<std::size_t>(p - buffer_.get());
+    Flush();
+    file_.Write(name);
+    p = buffer_.get();
+  }
+  p = PutPointValues(p, point, decimals_, width_);
+  ++position_;
+  used_ = static_cast<std::size_t>(p - buffer_.get());
+  if (used_ >= block_) Flush();
+}
+
 bool TGCPWriter::Append(const TGCPList& list) {
   if (state_ != State::kOpen) return false;
   try {
-    for (int k = 0; k < list.Count(); ++k, ++position_) {
-      const TGCPoint& point = *list.Items(k);
-      char* p = buffer_.get() + used_;
-      if (indented_) {
-        std::memcpy(p, "\t\t\t", 3);
-        p += 3;
-      }
-      const std::string_view name = point.GetName();
-      if (name.empty()) {
-        p = std::to_chars(p, p + 24, position_).ptr;
-      } else if (name.size() <= 16) {
-        p = CopyShort(p, name);
-      } else if (name.size() <= kNameRoom) {
-        std::memcpy(p, name.data(), name.size());
-        p += name.size();
-      } else {
-        used_ = static_cast<std::size_t>(p - buffer_.get());
-        Flush();
-        file_.Write(name);
-        p = buffer_.get();
-      }
-      p = PutPointValues(p, point, decimals_, width_);
-      used_ = static_cast<std::size_t>(p - buffer_.get());
-      if (used_ >= block_) Flush();
-    }
+    for (int k = 0; k < list.Count(); ++k) PutLine(*list.Items(k));
+  } catch (const EInOutError& error) {
+    return Fail(error);
+  }
+  return true;
+}
+
+bool TGCPWriter::Append(const TGCPoint& point) {
+  if (state_ != State::kOpen) return false;
+  try {
+    PutLine(point);
   } catch (const EInOutError& error) {
     return Fail(error);
   }

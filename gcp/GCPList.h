@@ -188,18 +188,14 @@ class TGCPList : public TObject {
   bool modified_ = false;
 };
 
-// Writes a GCP text file in pieces, so that a converter can stream millions of points through
-// one small list instead of holding them all: Create writes the header lines of a list, Append
-// the point lines of a list (a nameless point is named by its position in the whole file),
+// Writes a GCP text file in pieces, so that a converter can stream millions of points to it
+// instead of holding them all: Create writes the header lines of a list, Append the point lines
+// of a list or of one point (a nameless point is named by its position in the whole file),
 // Close finishes the file. TGCPList::SaveToFile is these three steps over one list.
 // The first input/output failure shows "Error in output file:\r<system message>" once; that
 // step and every later one return false. An unclosed file is closed quietly, as written so far.
 class TGCPWriter {
  public:
-  // Points one batch of a streaming converter should hold: they fit in the memory a cleared
-  // list keeps, so refilling it takes no fresh memory.
-  static constexpr int kBatchPoints = 1 << 16;
-
   TGCPWriter() = default;
   TGCPWriter(const TGCPWriter&) = delete;
   TGCPWriter& operator=(const TGCPWriter&) = delete;
@@ -209,12 +205,15 @@ class TGCPWriter {
   // nothing written and no message.
   bool Create(const std::string& path, const TGCPList& list);
   bool Append(const TGCPList& list);
+  // Appends the line of one point, as Append of a list holding just this point would.
+  bool Append(const TGCPoint& point);
   bool Close();
 
  private:
   enum class State { kIdle, kOpen, kClosed, kFailed };
   bool Fail(const EInOutError& error);
   void Flush();
+  void PutLine(const TGCPoint& point);
 
   platform::TextOutFile file_;
   std::unique_ptr<char[]> buffer_;

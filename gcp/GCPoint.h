@@ -4,6 +4,7 @@
 // text columns (name, "Yes"/"No", ImageX, ImageY, MapX, MapY, MapZ).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -86,15 +87,26 @@ class CompactName {
     const std::less<const char*> before;
     return !text.empty() && before(text.data(), bytes_ + kInline) && before(bytes_, text.data() + text.size());
   }
-  // Copies n <= kInline bytes with two possibly overlapping fixed-size moves.
+  // Copies n <= kInline bytes into the kInline bytes at `to` with fixed-size moves. Up to 8
+  // bytes go in one store, so that a reader taking them right after (the writer of a file
+  // line) reads them straight from that store instead of waiting for two to be merged.
   static void CopyInline(char* to, const char* from, std::size_t n) noexcept {
-    static_assert(kInline <= 16);
-    if (n >= 8) {
+    static_assert(kInline <= 16 && kInline >= 8);
+    if (n > 8) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
     } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        // The two pieces overlap in equal bytes, so or-ing them gives the text.
+        const std::uint64_t text = head | (std::uint64_t{tail} << (8 * (n - 4)));
+        std::memcpy(to, &text, 8);
+      } else {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+      }
     } else if (n > 0) {
       to[0] = from[0];
       to[n / 2] = from[n / 2];

@@ -1,6 +1,7 @@
 #include "gcp/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -223,36 +224,80 @@ int DigitCount(std::uint64_t v) {
   return end;
 }
 
-// The eight decimal digits of v < 10^8 as ASCII bytes, the first digit in the lowest byte,
-// computed in parallel lanes of one 64-bit word: two 4-digit halves, then digit pairs, then
-// digits, each split by a multiply and shift that is exact in its range.
-std::uint64_t EightDigits(std::uint64_t v) {
-  const std::uint64_t halves = (v / 10000) | ((v % 10000) << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
-  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-  return digits + 0x3030303030303030ULL;
+// Four ASCII digits of 0..9999 with leading zeros, the first digit in the lowest byte.
+constexpr std::array<std::uint32_t, 10000> MakeFourDigits() {
+  std::array<std::uint32_t, 10000> table{};
+  for (std::uint32_t i = 0; i < table.size(); ++i) {
+    table[i] = (i / 1000 + '0') | ((i / 100 % 10 + '0') << 8) | ((i / 10 % 10 + '0') << 16) | ((i % 10 + '0') << 24);
+  }
+  return table;
+}
+// '.' and three ASCII digits of 0..999, '.' in the lowest byte.
+constexpr std::array<std::uint32_t, 1000> MakePointThree() {
+  std::array<std::uint32_t, 1000> table{};
+  for (std::uint32_t i = 0; i < table.size(); ++i) {
+    table[i] = '.' | ((i / 100 + '0') << 8) | ((i / 10 % 10 + '0') << 16) | ((i % 10 + '0') << 24);
+  }
+  return table;
+}
+alignas(64) constexpr std::array<std::uint32_t, 10000> kFourDigits = MakeFourDigits();
+alignas(64) constexpr std::array<std::uint32_t, 1000> kPointThree = MakePointThree();
+
+// The file's own 3 decimals of a value below 10^8: |value| as its whole part and thousandths,
+// rounded as correctly rounded decimal conversion rounds (ties to even). value = m / 2^k
+// exactly, so the whole part is m >> k and the thousandths are the fraction bits times 1000,
+// shifted, with the bits shifted out giving the rounding. False for magnitudes from 2^27 on
+// (whole parts of 10^8 and more included), infinities and NaNs.
+[[gnu::always_inline]] inline bool SplitThree(double value, bool& negative, std::uint32_t& whole,
+                                              std::uint32_t& thousandths) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  negative = (bits >> 63) != 0;
+  const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
+  if (k < 26) return false;  // 2^27 and more, infinities, NaNs
+  if (k >= 64) {
+    // Below 2^-11, so below 0.0005: zeros and subnormals included, all round to 0.000.
+    whole = 0;
+    thousandths = 0;
+    return true;
+  }
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const std::uint64_t mask = (std::uint64_t{1} << k) - 1;
+  std::uint64_t high = mantissa >> k;
+  const std::uint64_t product = (mantissa & mask) * 1000;  // below 2^63
+  std::uint64_t low = product >> k;
+  const std::uint64_t rest = product & mask;
+  const std::uint64_t half = std::uint64_t{1} << (k - 1);
+  // Branch-free: which way a value rounds is as good as random.
+  low += static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((low & 1) != 0)));
+  const std::uint64_t carry = low >= 1000 ? 1 : 0;  // .9995 and up rounds to the next whole
+  high += carry;
+  low -= carry * 1000;
+  if (high >= 100000000) return false;
+  whole = static_cast<std::uint32_t>(high);
+  thousandths = static_cast<std::uint32_t>(low);
+  return true;
 }
 
-// The file's own 3 decimals for a scaled value below 10^11 (|value| below 10^8): the integer
-// digits from one parallel conversion, the fraction from the pair table.
-char* WriteScaledThree(char* p, std::uint64_t scaled) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  const std::uint64_t whole = scaled / 1000;
-  const auto fraction = static_cast<unsigned>(scaled % 1000);
-  const int count = DigitCount(whole);
-  // Drop the leading zero digits (the low bytes) and store all eight bytes: the ones past the
-  // digits are overwritten by the fraction or lie in the caller's room.
-  const std::uint64_t text = EightDigits(whole) >> (8 * (8 - count));
-  std::memcpy(p, &text, 8);
-  p += count;
-  p[0] = '.';
-  p[1] = static_cast<char>('0' + fraction / 100);
-  std::memcpy(p + 2, kPairs + 2 * (fraction % 100), 2);
+// The eight ASCII digits of whole < 10^8 with leading zeros (the first in the lowest byte),
+// and how many of them are leading zeros (0..7: the ones digit always shows).
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t whole, int& leadingZeros) {
+  const std::uint32_t high = whole / 10000;
+  const std::uint64_t text = kFourDigits[high] | (std::uint64_t{kFourDigits[whole - high * 10000]} << 32);
+  leadingZeros = std::countr_zero((text ^ 0x3030303030303030ULL) | (0xFFULL << 56)) >> 3;
+  return text;
+}
+
+// Writes the text of SplitThree's parts ("-" when negative, the whole digits, '.', three
+// digits) at p and returns the end; writes up to 8 bytes past the digits, which the caller's
+// room holds.
+[[gnu::always_inline]] inline char* WriteThree(char* p, bool negative, std::uint64_t text, int leadingZeros,
+                                               std::uint32_t thousandths) {
+  *p = '-';
+  p += negative ? 1 : 0;
+  const std::uint64_t shown = text >> (8 * leadingZeros);
+  std::memcpy(p, &shown, 8);
+  p += 8 - leadingZeros;
+  std::memcpy(p, &kPointThree[thousandths], 4);
   return p + 4;
 }
 
@@ -276,17 +321,23 @@ namespace {
   return biased != 0x7FF && ScaledExact(mantissa, exp2, kPow10[decimals], scaled);
 }
 
-// Below this the file's own 3 decimals take the parallel digit path (|value| below 10^8).
-constexpr std::uint64_t kThreeFastLimit = 100000000000ULL;
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 }  // namespace
 
 char* WriteFixed(char* first, double value, int decimals) {
   decimals = std::clamp(decimals, 0, kMaxDecimals);
-  // The file's own 3 decimals get a path with constant divisors.
-  const bool three = decimals == 3;
   bool negative = false;
+  // The file's own 3 decimals of values below 10^8: digits from tables.
+  std::uint32_t whole = 0;
+  std::uint32_t thousandths = 0;
+  if (kLittleEndian && decimals == 3 && SplitThree(value, negative, whole, thousandths)) {
+    int leadingZeros = 0;
+    const std::uint64_t text = EightDigits(whole, leadingZeros);
+    return WriteThree(first, negative, text, leadingZeros, thousandths);
+  }
+  // Other decimals, and 3 for larger magnitudes, with constant divisors for 3.
+  const bool three = decimals == 3;
   std::uint64_t scaled = 0;
   if (!(three ? ScaledValue(value, 3, negative, scaled) : ScaledValue(value, decimals, negative, scaled))) {
     // Infinities, NaNs and magnitudes beyond the exact 64-bit path.
@@ -295,26 +346,14 @@ char* WriteFixed(char* first, double value, int decimals) {
   char* p = first;
   *p = '-';
   p += negative ? 1 : 0;
-  if (three) {
-    if (kLittleEndian && scaled < kThreeFastLimit) return WriteScaledThree(p, scaled);
-    return WriteScaled(p, scaled, 3);
-  }
+  if (three) return WriteScaled(p, scaled, 3);
   return WriteScaled(p, scaled, decimals);
 }
 
-char* WriteFixedField(char* first, double value, int decimals, std::size_t width) {
-  bool negative = false;
-  std::uint64_t scaled = 0;
-  if (kLittleEndian && decimals == 3 && width <= kMaxFieldWidth && ScaledValue(value, 3, negative, scaled) &&
-      scaled < kThreeFastLimit) {
-    // The common case straight into place: spaces over the whole field first, then the text
-    // at its right end (the stores may run past the field, into the caller's room).
-    const auto length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(DigitCount(scaled / 1000)) + 4;
-    std::memcpy(first, "                ", kMaxFieldWidth);
-    char* p = length < width ? first + (width - length) : first;
-    *p = '-';
-    return WriteScaledThree(p + (negative ? 1 : 0), scaled);
-  }
+namespace {
+
+// The field of any value the fast path does not take: the text in a buffer, then padded.
+[[gnu::noinline]] char* WriteFixedFieldSlow(char* first, double value, int decimals, std::size_t width) {
   char text[kMaxFixedChars];
   const char* end = WriteFixed(text, value, decimals);
   const auto length = static_cast<std::size_t>(end - text);
@@ -325,6 +364,44 @@ char* WriteFixedField(char* first, double value, int decimals, std::size_t width
   }
   std::memcpy(p, text, length);
   return p + length;
+}
+
+}  // namespace
+
+namespace {
+
+// The common field: 3 decimals, a value below 10^8 and a width up to kMaxFieldWidth, straight
+// into place: spaces over the whole field first, then the text at its right end (the stores may
+// run past the field, into the caller's room). Null for any other value.
+[[gnu::always_inline]] inline char* WriteThreeField(char* first, double value, std::size_t width) {
+  bool negative = false;
+  std::uint32_t whole = 0;
+  std::uint32_t thousandths = 0;
+  if (!kLittleEndian || width > kMaxFieldWidth || !SplitThree(value, negative, whole, thousandths)) return nullptr;
+  int leadingZeros = 0;
+  const std::uint64_t text = EightDigits(whole, leadingZeros);
+  const auto length = static_cast<std::size_t>(negative) + static_cast<std::size_t>(8 - leadingZeros) + 4;
+  std::memcpy(first, "                ", kMaxFieldWidth);
+  return WriteThree(length < width ? first + (width - length) : first, negative, text, leadingZeros, thousandths);
+}
+
+}  // namespace
+
+char* WriteFixedField(char* first, double value, int decimals, std::size_t width) {
+  if (decimals == 3) {
+    if (char* end = WriteThreeField(first, value, width)) return end;
+  }
+  return WriteFixedFieldSlow(first, value, decimals, width);
+}
+
+char* WriteDecimal(char* first, std::uint64_t value) {
+  if (kLittleEndian && value < 100000000) {
+    int leadingZeros = 0;
+    const std::uint64_t shown = EightDigits(static_cast<std::uint32_t>(value), leadingZeros) >> (8 * leadingZeros);
+    std::memcpy(first, &shown, 8);
+    return first + (8 - leadingZeros);
+  }
+  return std::to_chars(first, first + 24, value).ptr;
 }
 
 void AppendFixed(std::string& out, double value, int decimals, std::size_t width) {

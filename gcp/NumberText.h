@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ inline constexpr std::size_t kFixedFieldRoom = kMaxFixedChars + kMaxFieldWidth +
 // stands whole) at first, which has room for kFixedFieldRoom bytes, and returns the end of it.
 // Bytes past the end may be overwritten.
 char* WriteFixedField(char* first, double value, int decimals, std::size_t width);
+
+// Writes the decimal digits of value without leading zeros at first, which has room for 24
+// bytes, and returns the end of them. Values below 10^8 (the running numbers of a file's points)
+// go out in one 8-byte store, so that a reader copying them right after takes them from it.
+char* WriteDecimal(char* first, std::uint64_t value);
 
 // Appends the fixed text right-aligned with spaces to width; longer text is appended whole.
 void AppendFixed(std::string& out, double value, int decimals, std::size_t width);

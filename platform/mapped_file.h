@@ -24,8 +24,9 @@ class MappedFile {
   int OpenFile(const std::string& path);
   // Prepares the mapping of the whole file. An empty file cannot be mapped: EINVAL.
   int CreateMapping();
-  // Maps the whole file read-only.
-  int MapView();
+  // Maps the whole file read-only; with populate, every page of it at once (for readers that
+  // go through every byte of the view).
+  int MapView(bool populate = true);
   // Open + CreateMapping + MapView; the code of the first failing step, or 0.
   int Map(const std::string& path);
 
@@ -38,6 +39,12 @@ class MappedFile {
   std::span<const std::byte> Bytes() const noexcept {
     return data_ ? std::span<const std::byte>(data_, static_cast<std::size_t>(size_)) : std::span<const std::byte>();
   }
+
+  // Copies file bytes from offset into `into` with the system's read call, not through the
+  // view: a reader going through a large file once copies it piece by piece into a small
+  // buffer faster than it touches every page of the view for the first time. Returns the
+  // count copied; fewer than asked at the file's end or on a read failure. Valid after OpenFile.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept;
 
   // Unmaps the view, drops the mapping, closes the file, in that order.
   void Release() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "platform/fs.h"
 
@@ -88,7 +89,7 @@ TShapeFile::~TShapeFile() {
 
 // ---- read state ----
 
-bool TShapeFile::MapFile(const std::string& path, FileView& view) {
+bool TShapeFile::MapFile(const std::string& path, FileView& view, bool populate) {
   if (int rc = view.Map.OpenFile(path)) {
     last_error_ = rc;
     return false;
@@ -98,7 +99,7 @@ bool TShapeFile::MapFile(const std::string& path, FileView& view) {
     last_error_ = rc;
     return false;
   }
-  if (int rc = view.Map.MapView()) {
+  if (int rc = view.Map.MapView(populate)) {
     last_error_ = rc;
     return false;
   }
@@ -108,6 +109,9 @@ bool TShapeFile::MapFile(const std::string& path, FileView& view) {
 
 void TShapeFile::ReleaseMappings() noexcept {
   located_record_ = -1;
+  window_begin_ = 0;
+  window_size_ = 0;
+  window_copied_ = 0;
   index_file_.Map.Release();
   index_file_.Size = 0;
   main_file_.Map.Release();
@@ -129,7 +133,8 @@ bool TShapeFile::Open(const std::string& path) {
   ReleaseMappings();  // a second Open on the same object starts afresh
   file_code_ = file_length_ = version_ = shape_type_ = 0;
   index_file_size_ = 0;
-  if (!MapFile(path, main_file_) || !MapFile(index_path, index_file_)) return false;
+  // The records are mostly read through RecordBytes, the index entries through the view.
+  if (!MapFile(path, main_file_, false) || !MapFile(index_path, index_file_, true)) return false;
 
   const auto main = main_file_.Map.Bytes();
   const auto index = index_file_.Map.Bytes();
@@ -185,13 +190,81 @@ std::span<const std::byte> TShapeFile::Header() const noexcept {
 // All sums are formed in 64 bits from non-negative 32-bit values, so none can wrap.
 // A walk asks for the same record once per part and point: the record last located is kept,
 // so each record's fields and part starts are checked once per visit.
-TShapeFile::Located TShapeFile::Locate(std::int32_t record) const noexcept {
-  if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return Located{};
+const TShapeFile::Located& TShapeFile::Locate(std::int32_t record) const noexcept {
+  static constexpr Located kNone{};
+  if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return kNone;
   if (record != located_record_) {
     located_ = LocateRecord(record);
     located_record_ = record;
   }
   return located_;
+}
+
+// The content bytes LocateRecord may read of a record whose content starts at `content`:
+// its declared content and, where the arrays run past it, the arrays as the counts give them;
+// never more than avail, the bytes to the file's end. The counts are those LocateRecord reads.
+std::uint64_t TShapeFile::ContentExtent(const std::byte* content, std::uint64_t avail,
+                                        std::uint64_t record_bytes) noexcept {
+  std::uint64_t end = 4;
+  switch (ReadLE32(content)) {
+    case shape_type::kPoint:
+    case shape_type::kPointZ:
+    case shape_type::kPointM:
+      end = 20;
+      break;
+    case shape_type::kPolyLine:
+    case shape_type::kPolygon:
+    case shape_type::kPolyLineZ:
+    case shape_type::kPolygonZ:
+    case shape_type::kPolyLineM:
+    case shape_type::kPolygonM:
+    case shape_type::kMultiPatch:
+      end = 44;
+      if (avail >= 44) {
+        const auto parts = static_cast<std::uint32_t>(ReadLE32(content + 36));
+        const auto points = static_cast<std::uint32_t>(ReadLE32(content + 40));
+        const std::uint64_t part_bytes = ReadLE32(content) == shape_type::kMultiPatch ? 8 : 4;
+        end += part_bytes * parts + 16 * std::uint64_t{points};
+      }
+      break;
+    case shape_type::kMultiPoint:
+    case shape_type::kMultiPointZ:
+    case shape_type::kMultiPointM:
+      end = 40;
+      if (avail >= 40) end += 16 * std::uint64_t{static_cast<std::uint32_t>(ReadLE32(content + 36))};
+      break;
+    default:
+      break;
+  }
+  return std::min(avail, std::max(end, record_bytes));
+}
+
+// The main file's bytes [offset, offset + length), which lie inside it. A walk through the
+// records copies the file piece by piece into a buffer of its own with the system's read call
+// instead of reading the mapped view: the first touch of every page of a large view costs more
+// than the copy. A record longer than the largest buffer, a failed read, and an order of records
+// that would copy much more than the file (the budget below) read the view instead.
+const std::byte* TShapeFile::RecordBytes(std::uint64_t offset, std::uint64_t length) const noexcept {
+  const std::byte* const mapped = main_file_.Map.Bytes().data() + offset;
+  if (offset >= window_begin_ && length <= window_size_ && offset - window_begin_ <= window_size_ - length)
+    return window_.get() + (offset - window_begin_);
+  const std::uint64_t size = main_file_.Map.Size();
+  // A sound walk copies every record once for the count of points and once for the points.
+  const std::uint64_t budget = 4 * size + 2 * kWindowMax;
+  if (length > kWindowMax || window_copied_ >= budget) return mapped;
+  const auto want = static_cast<std::size_t>(std::min(size - offset, std::max<std::uint64_t>(length, kWindowBytes)));
+  if (window_capacity_ < want) {
+    window_size_ = 0;
+    const std::size_t capacity = std::max(want, kWindowBytes);
+    window_.reset(new (std::nothrow) std::byte[capacity]);
+    window_capacity_ = window_ ? capacity : 0;
+    if (!window_) return mapped;
+  }
+  const std::size_t got = main_file_.Map.ReadAt(offset, std::span<std::byte>(window_.get(), want));
+  window_copied_ += want;
+  window_begin_ = offset;
+  window_size_ = got;
+  return got >= length ? window_.get() : mapped;
 }
 
 TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept {
@@ -206,12 +279,16 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
   if (offset < 0 || static_cast<std::uint64_t>(offset) > size ||
       kRecordHeaderBytes + 4 > size - static_cast<std::uint64_t>(offset))
     return loc;
-  const std::byte* rec = main.data() + offset;
-  const std::byte* content = rec + kRecordHeaderBytes;
-  // Bytes of content inside the main file, and those the record itself claims.
+  // Bytes of content inside the main file.
   const std::uint64_t avail = size - static_cast<std::uint64_t>(offset) - kRecordHeaderBytes;
+  // The record header and the fixed fields first, then the whole record as they describe it.
+  const std::byte* rec = RecordBytes(static_cast<std::uint64_t>(offset), kRecordHeaderBytes + std::min<std::uint64_t>(avail, 44));
+  // The bytes the record itself claims.
   const std::int64_t declared = 2 * std::int64_t{ReadBE32(rec + 4)};
   const std::uint64_t record_bytes = declared > 0 ? std::min(avail, static_cast<std::uint64_t>(declared)) : 0;
+  rec = RecordBytes(static_cast<std::uint64_t>(offset),
+                    kRecordHeaderBytes + ContentExtent(rec + kRecordHeaderBytes, avail, record_bytes));
+  const std::byte* content = rec + kRecordHeaderBytes;
   const auto optional_at = [&](std::uint64_t at, std::uint64_t len) -> const std::byte* {
     return at <= record_bytes && len <= record_bytes - at ? content + at : nullptr;
   };
@@ -320,7 +397,7 @@ std::int32_t TShapeFile::RecordCount() const noexcept {
 std::int32_t TShapeFile::PartCount(std::int32_t record) const noexcept {
   if (mode_ != ShapeFileMode::Read)
     return shape_type_ == shape_type::kPoint || shape_type_ == shape_type::kMultiPoint ? 1 : 0;
-  const Located loc = Locate(record);
+  const Located& loc = Locate(record);
   switch (loc.type) {
     case shape_type::kPoint:
     case shape_type::kPointZ:
@@ -341,7 +418,7 @@ std::int32_t TShapeFile::PointCount(std::int32_t record) const noexcept {
 
 std::int32_t TShapeFile::PartPointCount(std::int32_t record, std::int32_t part) const noexcept {
   if (mode_ != ShapeFileMode::Read) return shape_type_ == shape_type::kPoint ? 1 : 0;
-  const Located loc = Locate(record);
+  const Located& loc = Locate(record);
   if (IsPolyType(loc.type)) {
     std::int32_t begin = 0, end = 0;
     return loc.PartRange(part, begin, end) ? end - begin : 0;
@@ -360,7 +437,7 @@ ShapePoint TShapeFile::GetPoint(std::int32_t record, std::int32_t part, std::int
     }
     return p;
   }
-  const Located loc = Locate(record);
+  const Located& loc = Locate(record);
   std::int32_t k = 0;
   switch (loc.type) {
     case shape_type::kPoint:

@@ -146,12 +146,19 @@ class TShapeFile : public TObject {
     }
   };
 
-  bool MapFile(const std::string& path, FileView& view);
+  bool MapFile(const std::string& path, FileView& view, bool populate);
   void ReleaseMappings() noexcept;
   void ReleaseWriteState() noexcept;
-  Located Locate(std::int32_t record) const noexcept;
+  // The record's fields, valid until another record is located.
+  const Located& Locate(std::int32_t record) const noexcept;
   Located LocateRecord(std::int32_t record) const noexcept;
   static bool PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept;
+  static std::uint64_t ContentExtent(const std::byte* content, std::uint64_t avail, std::uint64_t record_bytes) noexcept;
+  const std::byte* RecordBytes(std::uint64_t offset, std::uint64_t length) const noexcept;
+  // Pieces of the main file read for the walk (see RecordBytes): kWindowBytes at a time, or a
+  // whole record up to kWindowMax.
+  static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kWindowMax = std::size_t{4} << 20;
   bool WriteAll(const std::string& path);
 
   FileView index_file_;
@@ -171,6 +178,12 @@ class TShapeFile : public TObject {
   // The record located last and what Locate found for it (read state).
   mutable std::int32_t located_record_ = -1;
   mutable Located located_;
+  // The piece of the main file read last: window_size_ bytes from window_begin_.
+  mutable std::unique_ptr<std::byte[]> window_;
+  mutable std::size_t window_capacity_ = 0;
+  mutable std::uint64_t window_begin_ = 0;
+  mutable std::size_t window_size_ = 0;
+  mutable std::uint64_t window_copied_ = 0;  // bytes read into it since Open
   bool all_types_ = false;
 };
 

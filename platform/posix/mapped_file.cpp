@@ -60,11 +60,12 @@ int MappedFile::CreateMapping() {
   return 0;
 }
 
-int MappedFile::MapView() {
+int MappedFile::MapView(bool populate) {
   if (!mapping_ready_) return EINVAL;
-  // The readers go through every byte once: populating the view up front replaces a page
+  // A reader going through every byte once: populating the view up front replaces a page
   // fault per 4 KiB with one pass of read-ahead.
-  void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+  const int flags = MAP_PRIVATE | (populate ? MAP_POPULATE : 0);
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, flags, fd_, 0);
   if (p == MAP_FAILED) return errno;
   data_ = static_cast<const std::byte*>(p);
   return 0;
@@ -74,6 +75,17 @@ int MappedFile::Map(const std::string& path) {
   if (int rc = OpenFile(path)) return rc;
   if (int rc = CreateMapping()) return rc;
   return MapView();
+}
+
+std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < into.size()) {
+    const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 void MappedFile::Release() noexcept {

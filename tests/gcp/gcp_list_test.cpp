@@ -371,7 +371,7 @@ TEST_F(GCPSaveTest, FailuresShowTheSystemMessageAndKeepModified) {
   }
 }
 
-// A converter streams points through the writer in batches; the file must be byte for byte the
+// A converter streams points through the writer in lists or one by one; the file must be byte for byte the
 // one SaveToFile writes from a single list of all the points, whatever the batch sizes: names
 // of every short length, names longer than the writer formats in place, nameless points
 // (named by their position in the whole file), more text than one write block.
@@ -409,7 +409,12 @@ TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
     ASSERT_TRUE(writer.Create(File("streamed.gcp"), whole));
     TGCPList batch;
     int k = 0;
-    for (const int size : {1, 7, 0, 22, 1000, 38970}) {
+    // Lists of any size, and single points (a negative size: that many of them).
+    for (const int size : {1, 7, 0, -22, 1000, -3, 38967}) {
+      if (size < 0) {
+        for (int i = 0; i < -size; ++i) ASSERT_TRUE(writer.Append(*whole.Items(k++)));
+        continue;
+      }
       batch.Clear();
       for (int i = 0; i < size; ++i) batch.Add(whole.Items(k++));
       ASSERT_TRUE(writer.Append(batch));

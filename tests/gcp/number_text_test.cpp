@@ -277,6 +277,43 @@ TEST(WriteFixedTest, MatchesToCharsOnMillionsOfValues) {
   }
 }
 
+// The file's own 3 decimals are right-aligned to any width up to the widest field alike.
+TEST(WriteFixedTest, ThreeDecimalFieldsOfEveryWidth) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> survey(-2e8, 2e8);
+  for (int k = 0; k < 200'000; ++k) {
+    const double v = k % 3 == 0 ? survey(random) : k % 3 == 1 ? survey(random) * 1e-8 : std::bit_cast<double>(random());
+    const std::string text = ToChars(v, 3);
+    for (std::size_t width = 0; width <= kMaxFieldWidth; ++width) {
+      const std::string expected = text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+      const std::string got = MineField(v, 3, width);
+      if (got != expected) {
+        ADD_FAILURE() << "value bits " << std::bit_cast<std::uint64_t>(v) << " width " << width << ": [" << got
+                      << "] != [" << expected << "]";
+        return;
+      }
+    }
+  }
+}
+
+TEST(WriteDecimalTest, MatchesToChars) {
+  std::vector<std::uint64_t> values;
+  for (std::uint64_t v = 0; v < 200'000; ++v) values.push_back(v);
+  for (std::uint64_t p = 1; p <= 1'000'000'000'000'000'000ULL; p *= 10) {
+    for (const std::uint64_t v : {p - 1, p, p + 1, 9 * p, 10 * p - 1}) values.push_back(v);
+  }
+  values.push_back(std::numeric_limits<std::uint64_t>::max());
+  std::mt19937_64 random(11);
+  for (int k = 0; k < 100'000; ++k) values.push_back(random() >> (random() % 64));
+  for (const std::uint64_t v : values) {
+    char mine[24 + 8];
+    char reference[24];
+    const std::string_view got(mine, static_cast<std::size_t>(WriteDecimal(mine, v) - mine));
+    const std::string_view expected(reference, static_cast<std::size_t>(std::to_chars(reference, reference + 24, v).ptr - reference));
+    ASSERT_EQ(got, expected) << v;
+  }
+}
+
 // Nothing here may follow the process locale, which a window toolkit may switch to the user's.
 TEST(NumberTextLocaleTest, CommaLocalesChangeNothing) {
   struct CommaPunct : std::numpunct<char> {

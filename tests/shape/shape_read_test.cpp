@@ -531,6 +531,68 @@ TEST_F(ShapeReadTest, PartCheckBelongsToEachRecord) {
   }
 }
 
+// The reader copies the main file piece by piece instead of reading it in place; every order
+// of index entries and every record size must give the same points: records read forward and
+// backward, records longer than a piece and far longer, the same records again and again far
+// apart (more copying than the file is worth, after which the reader reads in place).
+TEST_F(ShapeReadTest, RecordsReadAlikeInAnyOrderAndSize) {
+  const std::vector<std::int32_t> sizes = {300, 15000, 100, 100, 100, 100, 100, 100, 140000, 7, 100};
+  std::vector<std::vector<ShapePoint>> records;
+  Bytes shp;
+  std::vector<std::vector<std::uint8_t>> contents;
+  for (std::size_t r = 0; r < sizes.size(); ++r) {
+    std::vector<Xy> xy;
+    std::vector<double> z;
+    records.emplace_back();
+    for (std::int32_t i = 0; i < sizes[r]; ++i) {
+      const double x = static_cast<double>(r) * 1e6 + i;
+      xy.push_back({x, -x});
+      z.push_back(i * 0.5);
+      records.back().push_back(Pt(x, -x, i * 0.5, -static_cast<double>(i)));
+    }
+    std::vector<double> m;
+    for (std::int32_t i = 0; i < sizes[r]; ++i) m.push_back(-static_cast<double>(i));
+    const std::vector<std::int32_t> parts = sizes[r] > 10 ? std::vector<std::int32_t>{0, sizes[r] / 3} : std::vector<std::int32_t>{0};
+    contents.push_back(PolyContent(13, parts, xy, z, m).Data());
+  }
+  HeaderFields header{.shapeType = 13};
+  std::int32_t size = 100;
+  std::vector<std::int32_t> offsets;
+  for (const auto& c : contents) {
+    offsets.push_back(size);
+    size += 8 + static_cast<std::int32_t>(c.size());
+  }
+  shp = testing::HeaderBytes(header, size);
+  for (std::size_t r = 0; r < contents.size(); ++r)
+    shp.BE32(static_cast<std::int32_t>(r + 1)).BE32(static_cast<std::int32_t>(contents[r].size() / 2)).Append(contents[r]);
+  const std::string path = File("order.shp");
+  testing::WriteBytes(path, shp.Data());
+
+  const auto n = static_cast<std::int32_t>(sizes.size());
+  std::vector<std::int32_t> forward, backward, pingPong, shuffled;
+  for (std::int32_t r = 0; r < n; ++r) forward.push_back(r);
+  backward.assign(forward.rbegin(), forward.rend());
+  for (int k = 0; k < 400; ++k) pingPong.push_back(k % 2 == 0 ? 2 : n - 1);
+  pingPong.push_back(8);
+  pingPong.push_back(0);
+  for (std::int32_t k = 0; k < 3 * n; ++k) shuffled.push_back((k * 7 + 3) % n);
+  for (const auto& order : {forward, backward, pingPong, shuffled}) {
+    Bytes shx = testing::HeaderBytes(header, 100 + 8 * static_cast<std::int32_t>(order.size()));
+    std::vector<ShapePoint> expected;
+    for (const std::int32_t r : order) {
+      const auto rr = static_cast<std::size_t>(r);
+      shx.BE32(offsets[rr] / 2).BE32(static_cast<std::int32_t>(contents[rr].size() / 2));
+      expected.insert(expected.end(), records[rr].begin(), records[rr].end());
+    }
+    testing::WriteBytes(File("order.shx"), shx.Data());
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(path));
+    const std::vector<ShapePoint> walked = Walk(file);
+    ASSERT_EQ(walked.size(), expected.size());
+    EXPECT_TRUE(walked == expected) << "order of " << order.size() << " entries starting with " << order[0];
+  }
+}
+
 TEST_F(ShapeReadTest, SecondOpenReplacesTheFirstSet) {
   ShapeSetBuilder a, b;
   a.Record(PointContent(1, 1));
