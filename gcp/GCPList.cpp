@@ -20,9 +20,10 @@ namespace {
 constexpr int kGcpDecimals = 3;
 constexpr std::size_t kGcpValueWidth = 10;
 // Text goes to the file in blocks that start small (most lists are short) and double with each
-// write up to the size the byte file hands straight to the system without copying it.
+// write up to a size that stays in the processor's cache; the byte file hands blocks of these
+// sizes straight to the system without copying them.
 constexpr std::size_t kFirstWriteBlock = std::size_t{64} << 10;
-constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
 // Names up to this length are formatted in the buffer; longer ones go to the file directly.
 constexpr std::size_t kNameRoom = 4096;
 // Room of one point line besides its name: three tabs, "\tYes", five tab-led values, CR LF.

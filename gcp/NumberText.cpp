@@ -31,7 +31,34 @@ long long LeadingExponent(std::string_view text, std::size_t intBegin, std::size
 
 }  // namespace
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 double StrToFloatDefault(std::string_view text, double defaultValue) {
+  // The usual text first, in one pass: a sign, digits, optionally '.' and digits, nothing else,
+  // at most 15 digits (a GCP file's numbers). Its value is computed as below; any other text
+  // takes the full path.
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t digits = 0;  // wraps for long runs, which are not taken here
+    const char* const intBegin = p;
+    while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::size_t count = static_cast<std::size_t>(p - intBegin);
+    std::size_t fracDigits = 0;
+    if (p != end && *p == '.') {
+      const char* const fracBegin = ++p;
+      while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+      fracDigits = static_cast<std::size_t>(p - fracBegin);
+      count += fracDigits;
+    }
+    if (p == end && count > 0 && count <= 15) {
+      const double magnitude = static_cast<double>(digits) / kExactPow10[fracDigits];
+      return negative ? -magnitude : magnitude;
+    }
+  }
   // Blanks around the number are ignored. The text is judged whole, however long: cutting it
   // could turn an invalid text into a valid one or change its value.
   std::size_t end = text.size();
@@ -94,8 +121,6 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   const std::size_t intDigits = intEnd - intBegin;
   const std::size_t fracDigits = fracEnd - fracBegin;
   if (exponent == 0 && intDigits + fracDigits <= 15) {
-    static constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t digits = 0;
     for (std::size_t k = intBegin; k < intEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
     for (std::size_t k = fracBegin; k < fracEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');

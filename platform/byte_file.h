@@ -10,9 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace lodrin::platform {
 
@@ -52,7 +52,8 @@ class ByteFile {
   std::string path_;             // for the fault hook
   std::uint64_t pos_ = 0;        // the file position of the next read or write
   std::uint64_t buf_start_ = 0;  // the file offset of buf_[0]
-  std::vector<std::byte> buf_;   // pending bytes of [buf_start_, buf_start_ + buf_.size())
+  std::unique_ptr<std::byte[]> buf_;  // taken at the first buffered write
+  std::size_t buf_size_ = 0;          // pending bytes of [buf_start_, buf_start_ + buf_size_)
 };
 
 }  // namespace lodrin::platform

@@ -191,12 +191,12 @@ std::span<const std::byte> TShapeFile::Header() const noexcept {
 // A walk asks for the same record once per part and point: the record last located is kept,
 // so each record's fields and part starts are checked once per visit.
 const TShapeFile::Located& TShapeFile::Locate(std::int32_t record) const noexcept {
+  // A located record stays valid until the files are released, which forgets it.
+  if (record == located_record_) return located_;
   static constexpr Located kNone{};
   if (mode_ != ShapeFileMode::Read || record < 0 || record >= RecordCount()) return kNone;
-  if (record != located_record_) {
-    located_ = LocateRecord(record);
-    located_record_ = record;
-  }
+  located_ = LocateRecord(record);
+  located_record_ = record;
   return located_;
 }
 
@@ -426,7 +426,7 @@ std::int32_t TShapeFile::PartPointCount(std::int32_t record, std::int32_t part) 
   return loc.numPoints;  // 1 for Point/PointZ, NumPoints for MultiPoint, 0 otherwise
 }
 
-ShapePoint TShapeFile::GetPoint(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept {
+ShapePoint TShapeFile::GetPointAnyCase(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept {
   ShapePoint p;
   if (mode_ != ShapeFileMode::Read) {
     if (mode_ == ShapeFileMode::Write && shape_type_ == shape_type::kPoint && record >= 0 &&
@@ -465,12 +465,7 @@ ShapePoint TShapeFile::GetPoint(std::int32_t record, std::int32_t part, std::int
     default:
       return p;
   }
-  const auto at = static_cast<std::size_t>(k);
-  p.X = ReadLEDouble(loc.points + 16 * at);
-  p.Y = ReadLEDouble(loc.points + 16 * at + 8);
-  if (loc.z != nullptr) p.Z = ReadLEDouble(loc.z + 8 * at);
-  if (loc.m != nullptr) p.M = ReadLEDouble(loc.m + 8 * at);
-  return p;
+  return loc.Point(k);
 }
 
 // ---- state changes and write state ----

@@ -83,7 +83,15 @@ class TShapeFile : public TObject {
   std::int32_t PointCount(std::int32_t record) const noexcept;
   std::int32_t PartPointCount(std::int32_t record, std::int32_t part) const noexcept;
   // A zero point for anything outside the counts.
-  ShapePoint GetPoint(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept;
+  ShapePoint GetPoint(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept {
+    // The walk's common case here, where the call costs more than the work: a point of a part
+    // of the record located last.
+    std::int32_t begin = 0, end = 0;
+    if (record == located_record_ && located_.parts != nullptr && located_.PartRange(part, begin, end) &&
+        index >= 0 && index < end - begin)
+      return located_.Point(begin + index);
+    return GetPointAnyCase(record, part, index);
+  }
 
   // Switches state. Entering write state from read or idle releases the mappings and starts
   // a new write header and an empty point store; leaving write state frees them; leaving read
@@ -144,6 +152,16 @@ class TShapeFile : public TObject {
       end = part == numParts - 1 ? numPoints : ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4);
       return begin >= 0 && begin <= end && end <= numPoints;
     }
+    // Point k of the record, 0 <= k < numPoints; Z and M are 0 where the record has none.
+    ShapePoint Point(std::int32_t k) const noexcept {
+      const auto at = static_cast<std::size_t>(k);
+      ShapePoint p;
+      p.X = ReadLEDouble(points + 16 * at);
+      p.Y = ReadLEDouble(points + 16 * at + 8);
+      if (z != nullptr) p.Z = ReadLEDouble(z + 8 * at);
+      if (m != nullptr) p.M = ReadLEDouble(m + 8 * at);
+      return p;
+    }
   };
 
   bool MapFile(const std::string& path, FileView& view, bool populate);
@@ -152,6 +170,7 @@ class TShapeFile : public TObject {
   // The record's fields, valid until another record is located.
   const Located& Locate(std::int32_t record) const noexcept;
   Located LocateRecord(std::int32_t record) const noexcept;
+  ShapePoint GetPointAnyCase(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept;
   static bool PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept;
   static std::uint64_t ContentExtent(const std::byte* content, std::uint64_t avail, std::uint64_t record_bytes) noexcept;
   const std::byte* RecordBytes(std::uint64_t offset, std::uint64_t length) const noexcept;

@@ -1,9 +1,12 @@
 // The point shape file set writer of TShapeFile's write state.
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
@@ -73,17 +76,17 @@ bool TShapeFile::WriteAll(const std::string& path) {
       WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * n) / 2));
       if (main_file.Write(header, kHeaderSize) != 0) return false;
       std::array<std::byte, kPointRecordBytes> record{};
+      WriteBE32(record.data() + 4, kPointContentWords);
+      WriteLE32(record.data() + 8, shape_type_);
+      const std::byte* stored = n > 0 ? point_store_->Data() : nullptr;  // X, Y of every point
+      char name[16];
       for (std::uint64_t i = 0; i < n; ++i) {
         const auto number = static_cast<std::int32_t>(i + 1);
-        const ShapePoint p = GetPoint(static_cast<std::int32_t>(i), 0, 0);
         WriteBE32(record.data(), number);
-        WriteBE32(record.data() + 4, kPointContentWords);
-        WriteLE32(record.data() + 8, shape_type_);
-        WriteLEDouble(record.data() + 12, p.X);
-        WriteLEDouble(record.data() + 20, p.Y);
+        std::memcpy(record.data() + 12, stored + 16 * i, 16);
         if (main_file.Write(record.data(), record.size()) != 0) return false;
 
-        name_field.PutString(std::to_string(number));
+        name_field.PutString(std::string_view(name, std::to_chars(name, name + sizeof name, number).ptr));
         table.AppendRecord();
         if (table.LastResult() != 0) return false;
         table.WriteRecord();

@@ -1,9 +1,9 @@
 #include "support/RLMap.h"
 
+#include <bit>
 #include <cstring>
 
 namespace lodrin {
-
 
 TReadLine::TReadLine(const std::string& fileName)
     : TMap([&]() -> std::string {
@@ -24,6 +24,22 @@ std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
   return c;
 }
 
+namespace {
+
+// The high bit of every byte of the 8 at p that is LF, byte 26 or CR, counted from the first
+// byte (in memory order); bits above the first such byte may also be set.
+std::uint64_t LineMarks(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = ByteSwap(word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  return zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * 26)) | zeroBytes(word ^ (kOnes * '\r'));
+}
+
+}  // namespace
+
 bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
   const auto view = View();
   const auto* data = reinterpret_cast<const char*>(view.data());
@@ -35,13 +51,23 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
     return false;
   }
   // The line runs to the first LF or byte 26, or to the end of the file. One pass finds the
-  // end and whether a CR stands before it: lines are short, so a plain loop beats several
-  // library scans.
+  // end and counts the CR bytes before it: eight bytes at a time up to the next LF, byte 26 or
+  // CR, then that byte alone.
   const char* begin = data + start;
   const std::size_t rest = size - start;
   std::size_t length = 0;
   std::size_t crCount = 0;
-  while (length < rest) {
+  for (;;) {
+    if (rest - length >= 8) {
+      const std::uint64_t marks = LineMarks(begin + length);
+      if (marks == 0) {
+        length += 8;
+        continue;
+      }
+      length += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    } else if (length == rest) {
+      break;
+    }
     const char c = begin[length];
     if (c == '\n' || c == kEndSignal) break;
     crCount += c == '\r';

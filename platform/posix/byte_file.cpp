@@ -16,6 +16,8 @@ namespace {
 
 // Large enough that a million small records cost a few system calls, small enough to stay cheap.
 constexpr std::size_t kBufferCapacity = 1 << 20;
+// Writes at least this long go to the system as they are: copying them first gains nothing.
+constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
 int WriteAll(int fd, const std::byte* data, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
@@ -51,7 +53,7 @@ int ByteFile::Open(const std::string& path, int flags) {
   path_ = path;
   pos_ = 0;
   buf_start_ = 0;
-  buf_.clear();
+  buf_size_ = 0;
   return 0;
 }
 
@@ -60,12 +62,12 @@ int ByteFile::OpenExisting(const std::string& path) { return Open(path, O_RDWR);
 int ByteFile::Create(const std::string& path) { return Open(path, O_RDWR | O_CREAT | O_TRUNC); }
 
 int ByteFile::Flush() {
-  if (buf_.empty()) return 0;
+  if (buf_size_ == 0) return 0;
   int rc = detail::Fault(IoStep::kWrite, path_);
-  if (rc == 0) rc = WriteAll(fd_, buf_.data(), buf_.size(), buf_start_);
+  if (rc == 0) rc = WriteAll(fd_, buf_.get(), buf_size_, buf_start_);
   // The pending bytes are dropped either way: a failed flush is reported once, and the
   // caller's operation fails with it.
-  buf_.clear();
+  buf_size_ = 0;
   return rc;
 }
 
@@ -96,20 +98,22 @@ int ByteFile::Read(std::span<std::byte> out, std::size_t& got) {
 int ByteFile::Write(std::span<const std::byte> data) {
   if (fd_ < 0) return kNotOpen;
   if (int rc = detail::Fault(IoStep::kWrite, path_)) return rc;
-  const std::uint64_t buf_end = buf_start_ + buf_.size();
-  const bool inside = !buf_.empty() && pos_ >= buf_start_ && pos_ <= buf_end;
+  const std::uint64_t buf_end = buf_start_ + buf_size_;
+  const bool inside = buf_size_ != 0 && pos_ >= buf_start_ && pos_ <= buf_end;
   if (!inside || (pos_ - buf_start_) + data.size() > kBufferCapacity) {
     if (int rc = Flush()) return rc;
     buf_start_ = pos_;
   }
-  if (data.size() >= kBufferCapacity) {
+  if (data.size() >= kDirectWrite) {
+    if (int rc = Flush()) return rc;
     if (int rc = WriteAll(fd_, data.data(), data.size(), pos_)) return rc;
     pos_ += data.size();
     return 0;
   }
+  if (!buf_) buf_ = std::make_unique_for_overwrite<std::byte[]>(kBufferCapacity);
   const std::size_t at = static_cast<std::size_t>(pos_ - buf_start_);
-  if (at + data.size() > buf_.size()) buf_.resize(at + data.size());
-  std::memcpy(buf_.data() + at, data.data(), data.size());
+  std::memcpy(buf_.get() + at, data.data(), data.size());
+  buf_size_ = std::max(buf_size_, at + data.size());
   pos_ += data.size();
   return 0;
 }
@@ -121,8 +125,8 @@ int ByteFile::Close() {
   if (::close(fd_) != 0 && rc == 0) rc = errno;
   if (rc == 0) rc = close_fault;
   fd_ = -1;
-  buf_.clear();
-  buf_.shrink_to_fit();
+  buf_size_ = 0;
+  buf_.reset();
   return rc;
 }
 

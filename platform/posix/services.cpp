@@ -35,13 +35,18 @@ ShellOpenHook& ShellHook() {
 }  // namespace
 
 namespace detail {
-int Fault(IoStep step, const std::string& path) {
+bool g_fault_hook_installed = false;
+
+int AskFaultHook(IoStep step, const std::string& path) {
   const auto& hook = FaultHook();
   return hook ? hook(step, path) : 0;
 }
 }  // namespace detail
 
-void SetIoFaultHook(IoFaultHook hook) { FaultHook() = std::move(hook); }
+void SetIoFaultHook(IoFaultHook hook) {
+  detail::g_fault_hook_installed = static_cast<bool>(hook);
+  FaultHook() = std::move(hook);
+}
 
 LocalDate Today() {
   if (const auto& hook = ClockHook()) return hook();

@@ -1,3 +1,6 @@
+#include <random>
+#include <string_view>
+
 #include "support/RLMap.h"
 #include "tests/common/temp_dir.h"
 
@@ -103,6 +106,38 @@ TEST_F(ReadLineTest, LongLineReadsWhole) {
   std::string text(5 << 20, 'x');
   text += "\r\nend";
   EXPECT_EQ(Lines(text, 0), (std::vector<std::string>{std::string(5 << 20, 'x'), "end"}));
+}
+
+// The line scan takes eight bytes at a time: lines of every length, with their LF, CR and
+// byte 26 at every position of a word, must split as the rules say.
+TEST_F(ReadLineTest, RandomTextsSplitByTheRules) {
+  std::mt19937 random(5);
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1a', 'a', 'b', 'c', 'd'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 90 + 1, 'x');
+    // Mostly ordinary bytes, sometimes many line ends.
+    const unsigned odds = random() % 3 == 0 ? 2 : 12;
+    for (char& c : text) c = random() % odds == 0 ? alphabet[3 + random() % 3] : alphabet[random() % 10];
+    // The rules directly: a line runs to LF or byte 26 (consumed) or the end of the file, CR
+    // bytes are dropped, and byte 26 or the end of the file at a line's start ends the data.
+    std::vector<std::string> expected;
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] != '\x1a') {
+      std::string line;
+      for (; pos < text.size() && text[pos] != '\n' && text[pos] != '\x1a'; ++pos) {
+        if (text[pos] != '\r') line += text[pos];
+      }
+      ++pos;
+      expected.push_back(line);
+    }
+    WriteText(File("r.txt"), text);
+    TReadLine reader(File("r.txt"));
+    std::vector<std::string> lines;
+    std::string_view view;
+    std::string scratch;
+    while (reader.NextLineView(view, scratch)) lines.emplace_back(view);
+    ASSERT_EQ(lines, expected) << "round " << round;
+  }
 }
 
 }  // namespace
