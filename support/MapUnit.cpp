@@ -28,7 +28,7 @@ bool TMap::MapFile() {
   rc = file_.CreateMapping();
   last_error_ = static_cast<std::uint32_t>(rc);
   if (rc != 0) return false;
-  rc = file_.MapView();
+  rc = file_.MapView(populate_);
   last_error_ = static_cast<std::uint32_t>(rc);
   if (rc != 0) return false;
   last_error_ = 0;

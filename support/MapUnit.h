@@ -44,6 +44,11 @@ class TMap : public TObject {
  protected:
   // The mapped bytes; empty before a successful MapFile.
   std::span<const std::byte> View() const noexcept { return file_.Bytes(); }
+  // File bytes from offset copied with the system's read call (see MappedFile::ReadAt).
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept { return file_.ReadAt(offset, into); }
+  // Whether MapFile maps every page at once; a reader that copies the file piece by piece
+  // turns it off.
+  bool populate_ = true;
 
  private:
   std::string file_name_;

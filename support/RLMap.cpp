@@ -1,7 +1,9 @@
 #include "support/RLMap.h"
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace lodrin {
 
@@ -11,6 +13,7 @@ TReadLine::TReadLine(const std::string& fileName)
         return fileName;
       }(),
            element_type::kUnsignedByte, 0, false) {
+  populate_ = false;  // lines are read through the window of NextLineView
   if (!MapFile()) throw EReadLineError("Open read error");
   Reset();
 }
@@ -38,25 +41,12 @@ std::uint64_t LineMarks(const char* p) {
   return zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * 26)) | zeroBytes(word ^ (kOnes * '\r'));
 }
 
-}  // namespace
-
-bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
-  const auto view = View();
-  const auto* data = reinterpret_cast<const char*>(view.data());
-  const std::size_t size = view.size();
-  const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
-  if (start >= size || data[start] == kEndSignal) {
-    if (position_ < INT64_MAX) ++position_;
-    line = {};
-    return false;
-  }
-  // The line runs to the first LF or byte 26, or to the end of the file. One pass finds the
-  // end and counts the CR bytes before it: eight bytes at a time up to the next LF, byte 26 or
-  // CR, then that byte alone.
-  const char* begin = data + start;
-  const std::size_t rest = size - start;
+// The end of the line that starts at begin, of at most rest bytes: the count of its bytes
+// before its LF, byte 26 or the end, and of the CR bytes among them. Eight bytes at a time up
+// to the next LF, byte 26 or CR, then that byte alone.
+std::size_t ScanLine(const char* begin, std::size_t rest, std::size_t& crCount) {
   std::size_t length = 0;
-  std::size_t crCount = 0;
+  crCount = 0;
   for (;;) {
     if (rest - length >= 8) {
       const std::uint64_t marks = LineMarks(begin + length);
@@ -72,6 +62,59 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
     if (c == '\n' || c == kEndSignal) break;
     crCount += c == '\r';
     ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool TReadLine::WindowFrom(std::uint64_t offset, std::uint64_t size) {
+  if (offset >= window_begin_ && offset < window_begin_ + window_size_) return true;
+  if (!window_) window_ = std::make_unique_for_overwrite<std::byte[]>(kWindowBytes);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size - offset));
+  window_begin_ = offset;
+  window_size_ = ReadAt(offset, std::span<std::byte>(window_.get(), want));
+  return window_size_ > 0;
+}
+
+bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
+  const auto view = View();
+  const auto* data = reinterpret_cast<const char*>(view.data());
+  const std::size_t size = view.size();
+  const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
+  // The file is read piece by piece into a window with the system's read call rather than
+  // through the view: the first touch of every page of a large view costs more than the copy.
+  // A line that does not fit in the window, or a failed read, is read from the view.
+  const char* begin = data + start;
+  std::size_t rest = start < size ? size - start : 0;
+  bool windowed = false;
+  if (start < size && WindowFrom(start, size)) {
+    begin = reinterpret_cast<const char*>(window_.get()) + (start - window_begin_);
+    rest = static_cast<std::size_t>(window_begin_ + window_size_ - start);
+    windowed = true;
+  }
+  if (rest == 0 || begin[0] == kEndSignal) {
+    if (position_ < INT64_MAX) ++position_;
+    line = {};
+    return false;
+  }
+  // The line runs to the first LF or byte 26, or to the end of the file.
+  std::size_t crCount = 0;
+  std::size_t length = ScanLine(begin, rest, crCount);
+  if (windowed && length == rest && start + rest < size) {
+    // The line goes on past the window: read again from its start; a line longer than the
+    // whole window (or a failed read) is read from the view.
+    window_size_ = 0;
+    if (WindowFrom(start, size)) {
+      begin = reinterpret_cast<const char*>(window_.get());
+      rest = window_size_;
+      length = ScanLine(begin, rest, crCount);
+    }
+    if (window_size_ == 0 || (length == rest && start + rest < size)) {
+      begin = data + start;
+      rest = size - start;
+      length = ScanLine(begin, rest, crCount);
+    }
   }
   // The terminator (or the end of the file, read as byte 26) is consumed.
   position_ = static_cast<std::int64_t>(start + length);

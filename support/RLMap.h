@@ -3,7 +3,9 @@
 // byte 26 (0x1A) ends a line and, at the start of a line or past the end, is the end signal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,7 +44,16 @@ class TReadLine : public TMap {
   std::int64_t Position() const noexcept { return position_; }
 
  private:
+  // Makes the window hold the file from offset on (of size bytes in all); false when nothing
+  // could be read there.
+  bool WindowFrom(std::uint64_t offset, std::uint64_t size);
+
+  static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
   std::int64_t position_ = -1;
+  // The piece of the file read last for NextLineView: window_size_ bytes from window_begin_.
+  std::unique_ptr<std::byte[]> window_;
+  std::uint64_t window_begin_ = 0;
+  std::size_t window_size_ = 0;
 };
 
 }  // namespace lodrin

@@ -108,16 +108,13 @@ TEST_F(ReadLineTest, LongLineReadsWhole) {
   EXPECT_EQ(Lines(text, 0), (std::vector<std::string>{std::string(5 << 20, 'x'), "end"}));
 }
 
-// The line scan takes eight bytes at a time: lines of every length, with their LF, CR and
-// byte 26 at every position of a word, must split as the rules say.
+// The line scan takes eight bytes at a time from a window of the file read piece by piece:
+// lines of every length, with their LF, CR and byte 26 at every position of a word and across
+// the window's ends, and lines longer than the window, must split as the rules say.
 TEST_F(ReadLineTest, RandomTextsSplitByTheRules) {
   std::mt19937 random(5);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x1a', 'a', 'b', 'c', 'd'};
-  for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 90 + 1, 'x');
-    // Mostly ordinary bytes, sometimes many line ends.
-    const unsigned odds = random() % 3 == 0 ? 2 : 12;
-    for (char& c : text) c = random() % odds == 0 ? alphabet[3 + random() % 3] : alphabet[random() % 10];
+  auto check = [&](const std::string& text, int round) {
     // The rules directly: a line runs to LF or byte 26 (consumed) or the end of the file, CR
     // bytes are dropped, and byte 26 or the end of the file at a line's start ends the data.
     std::vector<std::string> expected;
@@ -136,7 +133,30 @@ TEST_F(ReadLineTest, RandomTextsSplitByTheRules) {
     std::string_view view;
     std::string scratch;
     while (reader.NextLineView(view, scratch)) lines.emplace_back(view);
-    ASSERT_EQ(lines, expected) << "round " << round;
+    ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+    ASSERT_TRUE(lines == expected) << "round " << round;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 90 + 1, 'x');
+    // Mostly ordinary bytes, sometimes many line ends.
+    const unsigned odds = random() % 3 == 0 ? 2 : 12;
+    for (char& c : text) c = random() % odds == 0 ? alphabet[3 + random() % 3] : alphabet[random() % 10];
+    check(text, round);
+  }
+  // Files of a few windows: lines of random lengths, some longer than a window, ending with or
+  // without CR, a few with a CR inside, the data ended by byte 26 near the end.
+  for (int round = 0; round < 4; ++round) {
+    std::string text;
+    while (text.size() < (std::size_t{900} << 10)) {
+      const std::size_t length = random() % 40 == 0 ? random() % (600 << 10) : random() % 200;
+      std::string line(length, 'a');
+      for (char& c : line) c = alphabet[random() % 3];
+      if (length > 0 && random() % 10 == 0) line[random() % length] = '\r';
+      text += line;
+      text += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (round % 2 == 1) text[text.size() - 5] = '\x1a';
+    check(text, round);
   }
 }
 
