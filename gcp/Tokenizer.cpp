@@ -5,19 +5,19 @@ namespace lodrin {
 namespace {
 
 // The one shared state. The text keeps its capacity from line to line, so a reader that
-// sets every line costs no allocation once the longest line has been seen.
+// sets every line costs no allocation once the longest line has been seen. Initialised before
+// any code runs, so reaching it costs no check.
 struct TokenState {
   std::string text;
   std::size_t cursor = 1;
 };
 
-TokenState& State() {
-  static TokenState state;
-  return state;
-}
+constinit TokenState g_state;
+
+TokenState& State() { return g_state; }
 
 template <typename IsDelimiter>
-std::string_view ExtractWith(std::string_view text, std::size_t& cursor, IsDelimiter isDelimiter) {
+[[gnu::always_inline]] inline std::string_view ExtractWith(std::string_view text, std::size_t& cursor, IsDelimiter isDelimiter) {
   // cursor is 1-based: character `cursor` is text[cursor - 1].
   if (cursor == 0) cursor = 1;
   while (cursor <= text.size() && isDelimiter(text[cursor - 1])) ++cursor;
@@ -27,7 +27,8 @@ std::string_view ExtractWith(std::string_view text, std::size_t& cursor, IsDelim
   return text.substr(start - 1, cursor - start);
 }
 
-std::string_view ExtractView(std::string_view text, std::size_t& cursor, std::string_view delimiters) {
+[[gnu::always_inline]] inline std::string_view ExtractView(std::string_view text, std::size_t& cursor,
+                                                           std::string_view delimiters) {
   // The GCP readers split at space and tab; a direct test keeps their scan cheap.
   if (delimiters == kGcpDelimiters) return ExtractWith(text, cursor, [](char c) { return c == ' ' || c == '\t'; });
   return ExtractWith(text, cursor, [delimiters](char c) { return delimiters.find(c) != std::string_view::npos; });

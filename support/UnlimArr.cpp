@@ -1,5 +1,7 @@
 #include "support/UnlimArr.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace lodrin {
@@ -17,13 +19,22 @@ void TUnLimitedArray::EnsureCapacity(std::uint32_t n) {
   const std::uint64_t wanted = step * (n / step + 1);
   if (wanted > UINT32_MAX) throw std::bad_alloc();
   const std::uint64_t bytes = wanted * ElementSize(elem_type_);
-  if (bytes > 0) {
-    // realloc grows in place or moves large blocks by remapping pages, so a long run of small
-    // steps does not copy the whole store each time.
-    void* grown = std::realloc(data_.get(), static_cast<std::size_t>(bytes));
+  if (bytes > allocated_) {
+    // The capacity grows in its steps, the memory behind it at least twofold: a long run of
+    // small steps then costs a few dozen reallocations, not one per step. realloc grows in
+    // place or moves large blocks by remapping pages, so even those copy nothing. When twice
+    // cannot be had, exactly what is asked is tried.
+    const std::uint64_t ample = std::max(bytes, 2 * allocated_);
+    void* grown = ample <= SIZE_MAX ? std::realloc(data_.get(), static_cast<std::size_t>(ample)) : nullptr;
+    std::uint64_t got = ample;
+    if (grown == nullptr && ample > bytes) {
+      grown = std::realloc(data_.get(), static_cast<std::size_t>(bytes));
+      got = bytes;
+    }
     if (grown == nullptr) throw std::bad_alloc();
     (void)data_.release();
     data_.reset(static_cast<std::byte*>(grown));
+    allocated_ = got;
   }
   capacity_ = static_cast<std::uint32_t>(wanted);
 }

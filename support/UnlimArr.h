@@ -35,6 +35,7 @@ class TUnLimitedArray : public TObject {
   };
   std::unique_ptr<std::byte, FreeDeleter> data_;
   std::uint32_t capacity_ = 0;
+  std::uint64_t allocated_ = 0;  // bytes behind Data(), at least the capacity's
   ElementType elem_type_;
   std::int32_t grow_by_;
 };
