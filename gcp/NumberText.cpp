@@ -422,7 +422,8 @@ char* WriteFixedField(char* first, double value, int decimals, std::size_t width
 char* WriteDecimal(char* first, std::uint64_t value) {
   if (kLittleEndian && value < 100000000) {
     int leadingZeros = 0;
-    const std::uint64_t shown = EightDigits(static_cast<std::uint32_t>(value), leadingZeros) >> (8 * leadingZeros);
+    const std::uint64_t text = EightDigits(static_cast<std::uint32_t>(value), leadingZeros);
+    const std::uint64_t shown = text >> (8 * leadingZeros);
     std::memcpy(first, &shown, 8);
     return first + (8 - leadingZeros);
   }
