@@ -5,14 +5,14 @@ namespace lodrin {
 namespace {
 
 // The one shared state. The text keeps its capacity from line to line, so a reader that
-// sets every line costs no allocation once the longest line has been seen. Initialised before
-// any code runs, so reaching it costs no check.
+// sets every line costs no allocation once the longest line has been seen. At namespace
+// scope, reaching it costs no first-use check; no other static's initialisation uses it.
 struct TokenState {
   std::string text;
   std::size_t cursor = 1;
 };
 
-constinit TokenState g_state;
+TokenState g_state;
 
 TokenState& State() { return g_state; }
 
