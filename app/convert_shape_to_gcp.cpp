@@ -55,8 +55,8 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   if (total == 0) return "No points in the shape file";
   if (options.progress) options.progress(0, total);
 
-  // The points go to the file in batches through one list, which reuses its memory: the
-  // output is the same as that of one list of every point, without holding millions of them.
+  // Each point goes to the file as soon as it is filled: the output is the same as that of one
+  // list of every point, without holding millions of them. The (empty) list gives the header.
   TGCPWriter writer;
   if (!writer.Create(outputPath, list)) return "Cannot write the output file " + outputPath;
   // Names run on over records and parts: one number per point of the whole file.
