@@ -205,36 +205,22 @@ const TShapeFile::Located& TShapeFile::Locate(std::int32_t record) const noexcep
 // never more than avail, the bytes to the file's end. The counts are those LocateRecord reads.
 std::uint64_t TShapeFile::ContentExtent(const std::byte* content, std::uint64_t avail,
                                         std::uint64_t record_bytes) noexcept {
+  const std::int32_t type = ReadLE32(content);
   std::uint64_t end = 4;
-  switch (ReadLE32(content)) {
-    case shape_type::kPoint:
-    case shape_type::kPointZ:
-    case shape_type::kPointM:
-      end = 20;
-      break;
-    case shape_type::kPolyLine:
-    case shape_type::kPolygon:
-    case shape_type::kPolyLineZ:
-    case shape_type::kPolygonZ:
-    case shape_type::kPolyLineM:
-    case shape_type::kPolygonM:
-    case shape_type::kMultiPatch:
-      end = 44;
-      if (avail >= 44) {
-        const auto parts = static_cast<std::uint32_t>(ReadLE32(content + 36));
-        const auto points = static_cast<std::uint32_t>(ReadLE32(content + 40));
-        const std::uint64_t part_bytes = ReadLE32(content) == shape_type::kMultiPatch ? 8 : 4;
-        end += part_bytes * parts + 16 * std::uint64_t{points};
-      }
-      break;
-    case shape_type::kMultiPoint:
-    case shape_type::kMultiPointZ:
-    case shape_type::kMultiPointM:
-      end = 40;
-      if (avail >= 40) end += 16 * std::uint64_t{static_cast<std::uint32_t>(ReadLE32(content + 36))};
-      break;
-    default:
-      break;
+  if (IsPolyType(type)) {
+    end = 44;
+    if (avail >= 44) {
+      const auto parts = static_cast<std::uint32_t>(ReadLE32(content + 36));
+      const auto points = static_cast<std::uint32_t>(ReadLE32(content + 40));
+      const std::uint64_t part_bytes = type == shape_type::kMultiPatch ? 8 : 4;
+      end += part_bytes * parts + 16 * std::uint64_t{points};
+    }
+  } else if (type == shape_type::kMultiPoint || type == shape_type::kMultiPointZ ||
+             type == shape_type::kMultiPointM) {
+    end = 40;
+    if (avail >= 40) end += 16 * std::uint64_t{static_cast<std::uint32_t>(ReadLE32(content + 36))};
+  } else if (type == shape_type::kPoint || type == shape_type::kPointZ || type == shape_type::kPointM) {
+    end = 20;
   }
   return std::min(avail, std::max(end, record_bytes));
 }
