@@ -183,7 +183,6 @@ shp_same() {  # identical bytes, or else the same points
   "$python" "$here/tools.py" samepoints "$1" "$2"
 }
 
-
 lodrin_note=""
 shp2gcp_case() {  # CASE BASE UNITS
   local case=$1 base=$2 units=$3 r

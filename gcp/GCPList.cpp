@@ -31,7 +31,6 @@ constexpr std::size_t kLineRoom = 3 + 4 + 5 * (1 + kFixedFieldRoom) + 2;
 // After every line fewer than the block's bytes wait, so the next line always fits.
 constexpr std::size_t BufferRoom(std::size_t block) { return block + kNameRoom + kLineRoom; }
 
-
 // Copies a text of 1 to 16 bytes with two fixed-size, possibly overlapping moves, as the short
 // running-number names are many.
 char* CopyShort(char* p, std::string_view text) {

@@ -36,8 +36,9 @@ constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1
 
 double StrToFloatDefault(std::string_view text, double defaultValue) {
   // The usual text first, in one pass: a sign, digits, optionally '.' and digits, nothing else,
-  // at most 15 digits (a GCP file's numbers). Its value is computed as below; any other text
-  // takes the full path.
+  // at most 15 digits (a GCP file's numbers). Those digits make an integer below 2^53, and 10^k
+  // up to 10^22 is exact too, so one division is correctly rounded: the value std::from_chars
+  // gives. Any other text takes the full path below.
   {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -114,19 +115,6 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   const double zero = negative ? -0.0 : 0.0;
   // Both digit runs may be empty ("." or "-e5"): such a text holds the value 0.
   if (intBegin == intEnd && fracBegin == fracEnd) return zero;
-
-  // Short plain decimals (survey coordinates): at most 15 digits make an integer below 2^53,
-  // and 10^k up to 10^22 is exact too, so one division is correctly rounded, the same value
-  // std::from_chars gives.
-  const std::size_t intDigits = intEnd - intBegin;
-  const std::size_t fracDigits = fracEnd - fracBegin;
-  if (exponent == 0 && intDigits + fracDigits <= 15) {
-    std::uint64_t digits = 0;
-    for (std::size_t k = intBegin; k < intEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
-    for (std::size_t k = fracBegin; k < fracEnd; ++k) digits = digits * 10 + static_cast<unsigned>(text[k] - '0');
-    const double magnitude = static_cast<double>(digits) / kExactPow10[fracDigits];
-    return negative ? -magnitude : magnitude;
-  }
 
   // std::from_chars reads the unsigned part; it wants '.' as the mark.
   const std::string_view body = text.substr(intBegin);
@@ -326,10 +314,6 @@ alignas(64) constexpr std::array<std::uint32_t, 1000> kPointThree = MakePointThr
   return p + 4;
 }
 
-}  // namespace
-
-namespace {
-
 // value * 10^decimals rounded as the fixed text rounds it, with the sign apart; false for
 // infinities, NaNs and magnitudes beyond the exact 64-bit path. Inlined with a constant
 // `decimals`, the scaling has constant factors.
@@ -390,10 +374,6 @@ namespace {
   std::memcpy(p, text, length);
   return p + length;
 }
-
-}  // namespace
-
-namespace {
 
 // The common field: 3 decimals, a value below 10^8 and a width up to kMaxFieldWidth, straight
 // into place: spaces over the whole field first, then the text at its right end (the stores may

@@ -2,7 +2,8 @@
 //
 // Read state: Open maps both files read-only and checks that their headers agree; the accessors
 // then walk records, parts and points, locating each record through the index. A walk reads the
-// records from pieces of the main file copied into a buffer (see RecordBytes in Shape.cpp). Write state: points are gathered in memory and WriteFiles writes a point shape file set
+// records from pieces of the main file copied into a buffer (see RecordBytes in Shape.cpp).
+// Write state: points are gathered in memory and WriteFiles writes a point shape file set
 // (.shp, .shx and a .DBF table with one NAME field).
 //
 // Failures are reported by a false result and LastError (0, a system error code, or one of the

@@ -1,7 +1,7 @@
 #include "support/RLMap.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 

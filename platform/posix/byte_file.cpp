@@ -98,17 +98,18 @@ int ByteFile::Read(std::span<std::byte> out, std::size_t& got) {
 int ByteFile::Write(std::span<const std::byte> data) {
   if (fd_ < 0) return kNotOpen;
   if (int rc = detail::Fault(IoStep::kWrite, path_)) return rc;
+  if (data.size() >= kDirectWrite) {
+    // After the pending bytes, which it may overwrite.
+    if (int rc = Flush()) return rc;
+    if (int rc = WriteAll(fd_, data.data(), data.size(), pos_)) return rc;
+    pos_ += data.size();
+    return 0;
+  }
   const std::uint64_t buf_end = buf_start_ + buf_size_;
   const bool inside = buf_size_ != 0 && pos_ >= buf_start_ && pos_ <= buf_end;
   if (!inside || (pos_ - buf_start_) + data.size() > kBufferCapacity) {
     if (int rc = Flush()) return rc;
     buf_start_ = pos_;
-  }
-  if (data.size() >= kDirectWrite) {
-    if (int rc = Flush()) return rc;
-    if (int rc = WriteAll(fd_, data.data(), data.size(), pos_)) return rc;
-    pos_ += data.size();
-    return 0;
   }
   if (!buf_) buf_ = std::make_unique_for_overwrite<std::byte[]>(kBufferCapacity);
   const std::size_t at = static_cast<std::size_t>(pos_ - buf_start_);
