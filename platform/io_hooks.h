@@ -7,7 +7,9 @@
 
 namespace lodrin::platform {
 
-enum class IoStep { kOpen, kCreate, kWrite, kSeek, kClose };
+// kRename: an output written under a temporary name replaces its final name (the path is
+// the final file's).
+enum class IoStep { kOpen, kCreate, kWrite, kSeek, kClose, kRename };
 
 // Return 0 to let the step run, or an error code (e.g. ENOSPC) to fail it.
 using IoFaultHook = std::function<int(IoStep step, const std::string& path)>;

@@ -1,6 +1,11 @@
 // A read-only mapping of one whole file, in the three steps the readers report separately:
 // open (shared for reading), create the mapping, map the view. Every step returns 0 or the
 // system's error code of the failure. Move-only; releases what it holds in its destructor.
+//
+// Another program may shorten the file while it is mapped. The view is guarded: a page that
+// no longer has file data behind it reads as zeros instead of ending the process, and the
+// file counts as changed (Changed), as it does when ReadAt finds fewer bytes than the file had.
+// A reader that meets a changed file must not report what it read as the file's content.
 #pragma once
 
 #include <cstddef>
@@ -46,11 +51,16 @@ class MappedFile {
   // count copied; fewer than asked at the file's end or on a read failure. Valid after OpenFile.
   std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept;
 
+  // True once the file was found shorter than when it was opened (see above).
+  bool Changed() const noexcept;
+
   // Unmaps the view, drops the mapping, closes the file, in that order.
   void Release() noexcept;
 
  private:
   int fd_ = -1;
+  int guard_ = -1;               // the view's slot among the guarded ones; -1 when unguarded
+  mutable bool changed_ = false;  // a copying read came up short
   bool mapping_ready_ = false;
   const std::byte* data_ = nullptr;
   std::uint64_t size_ = 0;

@@ -82,7 +82,12 @@ void ShowMessage(MessageKind kind, const std::string& text) {
     hook(kind, text);
     return;
   }
-  std::cerr << text << '\n';
+  // One line on stderr: the line break of a box's text (a CR) would make a terminal write the
+  // rest over its start.
+  std::string line = text;
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::cerr << line << '\n';
 }
 
 bool ShellOpen(const std::string& target) {

@@ -11,10 +11,25 @@ void Check(int rc) {
 }
 }  // namespace
 
-void TextOutFile::Create(const std::string& path) { Check(file_.Create(path)); }
+void TextOutFile::Create(const std::string& path) {
+  Discard();
+  Check(replacement_.Begin(path));
+  Check(file_.Create(replacement_.TempPath()));
+}
 
 void TextOutFile::Write(std::string_view text) { Check(file_.Write(text.data(), text.size())); }
 
-void TextOutFile::Close() { Check(file_.Close()); }
+void TextOutFile::Close() {
+  if (const int rc = file_.Close()) {
+    Discard();
+    Check(rc);
+  }
+  Check(replacement_.Commit());
+}
+
+void TextOutFile::Discard() noexcept {
+  if (file_.IsOpen()) file_.Close();
+  replacement_.Discard();
+}
 
 }  // namespace lodrin::platform

@@ -184,11 +184,10 @@ TEST_F(PlatformTest, TextOutFileRaisesWithCodeAndMessage) {
     EXPECT_EQ(std::string(e.what()), SystemMessage(ENOENT));
   }
 
+  // A device at the name is never replaced by a file.
   std::filesystem::create_symlink("/dev/full", File("full"));
   TextOutFile full;
-  full.Create(File("full"));
-  full.Write("abc");
-  EXPECT_THROW(full.Close(), EInOutError);
+  EXPECT_THROW(full.Create(File("full")), EInOutError);
 }
 
 // Writing past the file size limit gives EFBIG instead of the default SIGXFSZ kill.

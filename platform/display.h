@@ -1,0 +1,19 @@
+// Whether the window program could show a window: the display server that the window toolkit
+// would connect to answers. Checked before the toolkit starts, since the toolkit ends the
+// process when it cannot open its display.
+#pragma once
+
+#include <string>
+
+namespace lodrin::platform {
+
+enum class DisplayState {
+  kHeadless,     // no display is named, or a platform that shows nothing is asked for
+  kUnreachable,  // a display is named but nothing answers there
+  kAvailable,
+};
+
+// what receives the display that was looked for (e.g. "DISPLAY=:99"), for messages.
+DisplayState ProbeDisplay(std::string& what);
+
+}  // namespace lodrin::platform
