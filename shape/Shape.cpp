@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/fs.h"
 
@@ -73,6 +74,8 @@ std::string ShapeErrorText(std::int32_t code) {
       return "the Ymax values of the .shp and .shx headers differ";
     case shape_error::kHeaderTruncated:
       return "the .shp or .shx file is shorter than its 100-byte header";
+    case shape_error::kSetTooLarge:
+      return "the points are more than a shape file can hold";
     default:
       break;
   }
@@ -120,14 +123,23 @@ void TShapeFile::ReleaseMappings() noexcept {
   index_header_ = nullptr;
 }
 
+std::vector<std::string> IndexFileCandidates(const std::string& shpPath) {
+  std::vector<std::string> paths;
+  paths.reserve(kIndexExtensions.size());
+  for (const std::string_view ext : kIndexExtensions) paths.push_back(ReplaceExtension(shpPath, ext));
+  return paths;
+}
+
 bool TShapeFile::Open(const std::string& path) {
-  std::string index_path = ReplaceExtension(path, ".shx");
-  if (!FileExists(index_path)) {
-    // Sets copied from systems that ignore letter case often come as ROADS.SHP + ROADS.SHX.
-    index_path = ReplaceExtension(path, ".SHX");
-    if (!FileExists(index_path)) return false;
+  // Sets copied from systems that ignore letter case often come as ROADS.SHP + ROADS.SHX.
+  std::string index_path;
+  for (std::string& candidate : IndexFileCandidates(path)) {
+    if (FileExists(candidate)) {
+      index_path = std::move(candidate);
+      break;
+    }
   }
-  if (!FileExists(path)) return false;
+  if (index_path.empty() || !FileExists(path)) return false;
 
   SetMode(ShapeFileMode::Read);
   ReleaseMappings();  // a second Open on the same object starts afresh
@@ -180,16 +192,23 @@ std::span<const std::byte> TShapeFile::Header() const noexcept {
 //  - the record must have an index entry inside the .shx (record < RecordCount);
 //  - its record header and shape type, its fixed fields, its Parts array and its Points array
 //    must lie inside the .shp; otherwise the record has no parts (a null record);
-//  - negative NumParts or NumPoints make the record a null record as well, and so do part
-//    starts that are not in ascending order (equal neighbours allowed) within [0, NumPoints]:
-//    parts then never overlap, so a walk over all parts visits at most NumPoints points;
-//  - the optional values (Z and M of PointZ, the Z and M arrays of PolyLineZ) are read only
-//    when they lie inside both the .shp and the record's content as its content length states
-//    it; a value that is not there reads as 0 while X and Y are still read (GDAL writes
-//    PointZ and PolyLineZ records without M, and such a record ends after its Z values).
+//  - negative NumParts or NumPoints make the record a null record as well;
+//  - the part starts are not checked here: each part runs from its own start to the next
+//    part's start (NumPoints for the last part), cut to [0, NumPoints), and has no points when
+//    that leaves nothing (see Located::PartRange). Starts need not rise, so parts may overlap
+//    and a walk over all parts may visit one point many times (parts 0, N, 0, N, ...): a part
+//    never counts more than NumPoints, but the parts of a record together may. A caller that
+//    walks every part bounds the total itself (PointCapacity);
+//  - Z values (of PointZ, and the Z arrays of the types with Z) are read wherever the layout
+//    puts them as long as they lie inside the .shp, whatever the content length states;
+//  - M values are read only when they lie inside both the .shp and the record's content as its
+//    content length states it (GDAL writes PointZ and PolyLineZ records without M, and such a
+//    record ends after its Z values);
+//  - an optional value that is not there reads as 0 while X and Y are still read.
 // All sums are formed in 64 bits from non-negative 32-bit values, so none can wrap.
 // A walk asks for the same record once per part and point: the record last located is kept,
-// so each record's fields and part starts are checked once per visit.
+// so each record's fields are checked once per visit; a part's range is cut anew on each use, in
+// constant time.
 const TShapeFile::Located& TShapeFile::Locate(std::int32_t record) const noexcept {
   // A located record stays valid until the files are released, which forgets it.
   if (record == located_record_) return located_;
@@ -201,11 +220,14 @@ const TShapeFile::Located& TShapeFile::Locate(std::int32_t record) const noexcep
 }
 
 // The content bytes LocateRecord may read of a record whose content starts at `content`:
-// its declared content and, where the arrays run past it, the arrays as the counts give them;
-// never more than avail, the bytes to the file's end. The counts are those LocateRecord reads.
+// its declared content and, where they run past it, the arrays and the Z values as the counts
+// place them; never more than avail, the bytes to the file's end. The counts are those
+// LocateRecord reads. (M is read only inside the declared content.)
 std::uint64_t TShapeFile::ContentExtent(const std::byte* content, std::uint64_t avail,
                                         std::uint64_t record_bytes) noexcept {
   const std::int32_t type = ReadLE32(content);
+  const bool has_z = type == shape_type::kPolyLineZ || type == shape_type::kPolygonZ ||
+                     type == shape_type::kMultiPatch || type == shape_type::kMultiPointZ;
   std::uint64_t end = 4;
   if (IsPolyType(type)) {
     end = 44;
@@ -214,13 +236,20 @@ std::uint64_t TShapeFile::ContentExtent(const std::byte* content, std::uint64_t 
       const auto points = static_cast<std::uint32_t>(ReadLE32(content + 40));
       const std::uint64_t part_bytes = type == shape_type::kMultiPatch ? 8 : 4;
       end += part_bytes * parts + 16 * std::uint64_t{points};
+      if (has_z) end += 16 + 8 * std::uint64_t{points};  // Zmin, Zmax, Z array
     }
   } else if (type == shape_type::kMultiPoint || type == shape_type::kMultiPointZ ||
              type == shape_type::kMultiPointM) {
     end = 40;
-    if (avail >= 40) end += 16 * std::uint64_t{static_cast<std::uint32_t>(ReadLE32(content + 36))};
-  } else if (type == shape_type::kPoint || type == shape_type::kPointZ || type == shape_type::kPointM) {
+    if (avail >= 40) {
+      const auto points = static_cast<std::uint32_t>(ReadLE32(content + 36));
+      end += 16 * std::uint64_t{points};
+      if (has_z) end += 16 + 8 * std::uint64_t{points};
+    }
+  } else if (type == shape_type::kPoint || type == shape_type::kPointM) {
     end = 20;
+  } else if (type == shape_type::kPointZ) {
+    end = 28;  // X, Y, Z
   }
   return std::min(avail, std::max(end, record_bytes));
 }
@@ -275,13 +304,16 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
   rec = RecordBytes(static_cast<std::uint64_t>(offset),
                     kRecordHeaderBytes + ContentExtent(rec + kRecordHeaderBytes, avail, record_bytes));
   const std::byte* content = rec + kRecordHeaderBytes;
-  const auto optional_at = [&](std::uint64_t at, std::uint64_t len) -> const std::byte* {
+  // Z anywhere inside the file, M only inside the declared content (see Locate).
+  const auto z_at = [&](std::uint64_t at, std::uint64_t len) -> const std::byte* {
+    return at <= avail && len <= avail - at ? content + at : nullptr;
+  };
+  const auto m_at = [&](std::uint64_t at, std::uint64_t len) -> const std::byte* {
     return at <= record_bytes && len <= record_bytes - at ? content + at : nullptr;
   };
 
   const std::int32_t type = ReadLE32(content);
-  // The other types (15, 18, 21, 23, 25, 28, 31) follow the same rule in the all-types mode:
-  // their Z and M values are optional in the sense above.
+  // The other types (15, 18, 21, 23, 25, 28, 31) follow the same rules in the all-types mode.
   if (!all_types_ && !IsDefaultType(type)) return loc;
   switch (type) {
     case shape_type::kPoint:
@@ -292,10 +324,10 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
       loc.numPoints = 1;
       loc.points = content + 4;
       if (type == shape_type::kPointZ) {
-        loc.z = optional_at(20, 8);
-        loc.m = optional_at(28, 8);
+        loc.z = z_at(20, 8);
+        loc.m = m_at(28, 8);
       } else if (type == shape_type::kPointM) {
-        loc.m = optional_at(20, 8);
+        loc.m = m_at(20, 8);
       }
       break;
     case shape_type::kPolyLine:
@@ -314,7 +346,6 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
       const std::uint64_t points_at = 44 + parts_len;
       const std::uint64_t points_len = 16 * std::uint64_t(points);
       if (points_at > avail || points_len > avail - points_at) return loc;
-      if (!PartsInOrder(content + 44, parts, points)) return loc;
       loc.numParts = parts;
       loc.numPoints = points;
       loc.parts = content + 44;
@@ -322,10 +353,10 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
       const std::uint64_t e = points_at + points_len;  // Zmin, Zmax, Z array, Mmin, Mmax, M array
       const std::uint64_t array_len = 8 * std::uint64_t(points);
       if (type == shape_type::kPolyLineZ || type == shape_type::kPolygonZ || type == shape_type::kMultiPatch) {
-        loc.z = optional_at(e + 16, array_len);
-        loc.m = optional_at(e + 32 + array_len, array_len);
+        loc.z = z_at(e + 16, array_len);
+        loc.m = m_at(e + 32 + array_len, array_len);
       } else if (type == shape_type::kPolyLineM || type == shape_type::kPolygonM) {
-        loc.m = optional_at(e + 16, array_len);  // Mmin, Mmax, M array
+        loc.m = m_at(e + 16, array_len);  // Mmin, Mmax, M array
       }
       break;
     }
@@ -341,10 +372,10 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
       const std::uint64_t e = 40 + 16 * std::uint64_t(points);
       const std::uint64_t array_len = 8 * std::uint64_t(points);
       if (type == shape_type::kMultiPointZ) {
-        loc.z = optional_at(e + 16, array_len);
-        loc.m = optional_at(e + 32 + array_len, array_len);
+        loc.z = z_at(e + 16, array_len);
+        loc.m = m_at(e + 32 + array_len, array_len);
       } else if (type == shape_type::kMultiPointM) {
-        loc.m = optional_at(e + 16, array_len);
+        loc.m = m_at(e + 16, array_len);
       }
       break;
     }
@@ -355,17 +386,6 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
   loc.type = type;
   loc.content = content;
   return loc;
-}
-
-// Part starts must rise (equal neighbours allowed) within [0, points].
-bool TShapeFile::PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept {
-  std::int32_t previous = 0;
-  for (std::int32_t p = 0; p < parts; ++p) {
-    const std::int32_t start = ReadLE32(starts + 4 * static_cast<std::size_t>(p));
-    if (start < previous || start > points) return false;
-    previous = start;
-  }
-  return true;
 }
 
 std::int32_t TShapeFile::RecordCount() const noexcept {

@@ -10,6 +10,7 @@
 // negative format codes below); nothing is thrown and nothing is shown.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/mapped_file.h"
 #include "support/TObject.h"
@@ -48,10 +50,20 @@ inline constexpr std::int32_t kYmaxDiffers = -16;
 // The main or the index file is shorter than the 100-byte header, so the headers cannot be
 // compared at all.
 inline constexpr std::int32_t kHeaderTruncated = -17;
+// WriteFiles: the set would be larger than the 32-bit word counts of its headers can state.
+inline constexpr std::int32_t kSetTooLarge = -18;
 }  // namespace shape_error
 
 // A short text for a LastError value; for a system code it includes the system's message.
 std::string ShapeErrorText(std::int32_t code);
+
+// The extensions an index file may have, in the order Open looks for them: ".shx", then ".SHX"
+// for sets made on systems that ignore letter case.
+inline constexpr std::array<std::string_view, 2> kIndexExtensions = {".shx", ".SHX"};
+
+// The paths Open tries for the index file of the main file `shpPath`, in its order: the
+// extension replaced by each of kIndexExtensions.
+std::vector<std::string> IndexFileCandidates(const std::string& shpPath);
 
 enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
 
@@ -68,8 +80,8 @@ class TShapeFile : public TObject {
   TShapeFile() = default;
   ~TShapeFile() override;
 
-  // Opens the main file `path` and its index file (the extension replaced by ".shx"; where no
-  // such file exists, ".SHX", for sets made on systems that ignore letter case).
+  // Opens the main file `path` and its index file, the first of IndexFileCandidates(path) that
+  // exists.
   // When either file is missing: false, LastError and the state unchanged. Otherwise the object
   // enters read state; a failed mapping gives the system's code, disagreeing headers -10..-16,
   // a file shorter than its header kHeaderTruncated.
@@ -117,7 +129,13 @@ class TShapeFile : public TObject {
   }
   bool AllTypes() const noexcept { return all_types_; }
 
+  // After Open: 0, a system error code or a negative format code. After a failed WriteFiles:
+  // the system's code (or kSetTooLarge), and WriteErrorFile names the file that failed.
   std::int32_t LastError() const noexcept { return last_error_; }
+  const std::string& WriteErrorFile() const noexcept { return write_error_file_; }
+  // True once another program shortened the .shp or .shx while they were read: the values read
+  // since may be zeros instead of the file's content (see platform::MappedFile::Changed).
+  bool FileChanged() const noexcept { return main_file_.Map.Changed() || index_file_.Map.Changed(); }
   ShapeFileMode Mode() const noexcept { return mode_; }
   std::int32_t FileCode() const noexcept { return file_code_; }
   std::int32_t FileLength() const noexcept { return file_length_; }
@@ -145,13 +163,17 @@ class TShapeFile : public TObject {
     const std::byte* z = nullptr;       // Z values (11: one, 13: NumPoints) when present
     const std::byte* m = nullptr;       // M values likewise
 
-    // The points [begin, end) of a part of a 3/5/13 record; false for a part outside the record
-    // or a range that is decreasing or leaves [0, NumPoints].
+    // The points [begin, end) of a part of a record with parts: from the part's start to the
+    // next part's start (NumPoints for the last part), cut to [0, NumPoints). Starts need not
+    // rise, so parts may overlap. False, with no points, for a part outside the record or a
+    // range that is empty once cut; otherwise 0 <= begin < end <= NumPoints.
     bool PartRange(std::int32_t part, std::int32_t& begin, std::int32_t& end) const noexcept {
       if (part < 0 || part >= numParts) return false;
-      begin = ReadLE32(parts + 4 * static_cast<std::size_t>(part));
-      end = part == numParts - 1 ? numPoints : ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4);
-      return begin >= 0 && begin <= end && end <= numPoints;
+      begin = std::max(ReadLE32(parts + 4 * static_cast<std::size_t>(part)), 0);
+      end = part == numParts - 1
+                ? numPoints
+                : std::min(ReadLE32(parts + 4 * static_cast<std::size_t>(part) + 4), numPoints);
+      return begin < end;
     }
     // Point k of the record, 0 <= k < numPoints; Z and M are 0 where the record has none.
     ShapePoint Point(std::int32_t k) const noexcept {
@@ -172,7 +194,6 @@ class TShapeFile : public TObject {
   const Located& Locate(std::int32_t record) const noexcept;
   Located LocateRecord(std::int32_t record) const noexcept;
   ShapePoint GetPointAnyCase(std::int32_t record, std::int32_t part, std::int32_t index) const noexcept;
-  static bool PartsInOrder(const std::byte* starts, std::int32_t parts, std::int32_t points) noexcept;
   static std::uint64_t ContentExtent(const std::byte* content, std::uint64_t avail, std::uint64_t record_bytes) noexcept;
   const std::byte* RecordBytes(std::uint64_t offset, std::uint64_t length) const noexcept;
   // Pieces of the main file read for the walk (see RecordBytes): kWindowBytes at a time, or a
@@ -205,6 +226,14 @@ class TShapeFile : public TObject {
   mutable std::size_t window_size_ = 0;
   mutable std::uint64_t window_copied_ = 0;  // bytes read into it since Open
   bool all_types_ = false;
+  std::string write_error_file_;
 };
+
+// The table WriteFiles writes for path: its base name with ".DBF", or the table of that base
+// name that already exists in another letter case (roads.dbf), which the new one replaces so
+// that the set keeps one table, as on a system that ignores letter case.
+std::string TablePathFor(const std::string& path);
+// The three files WriteFiles writes for path: .shp, .shx and the table.
+std::vector<std::string> ShapeSetFiles(const std::string& path);
 
 }  // namespace lodrin

@@ -88,6 +88,16 @@ inline Bytes MultiPointContent(const std::vector<Xy>& points) {
   return b;
 }
 
+// A MultiPointZ content without M: box, NumPoints, points, Zmin, Zmax, Z array.
+inline Bytes MultiPointZContent(const std::vector<Xy>& points, const std::vector<double>& z) {
+  Bytes b;
+  b.LE32(18).LEDouble(0).LEDouble(0).LEDouble(0).LEDouble(0).LE32(static_cast<std::int32_t>(points.size()));
+  for (const Xy& p : points) b.LEDouble(p.x).LEDouble(p.y);
+  b.LEDouble(-999.0).LEDouble(999.0);
+  for (double v : z) b.LEDouble(v);
+  return b;
+}
+
 // A PolyLine/Polygon/PolyLineZ content. For type 13, z (and m when given) follow with their
 // ranges; zRange/mRange are written as the range values so tests can tell them from the arrays.
 inline Bytes PolyContent(std::int32_t type, const std::vector<std::int32_t>& parts,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -240,9 +241,21 @@ TEST_F(ShapeReadTest, UpperCaseIndexIsFoundBesideUpperCaseMainFile) {
   set.Record(PointContent(4, 5));
   testing::WriteBytes(File("ROADS.SHP"), set.Shp());
   testing::WriteBytes(File("ROADS.SHX"), set.Shx());
+  EXPECT_EQ(IndexFileCandidates(File("ROADS.SHP")),
+            (std::vector<std::string>{File("ROADS.shx"), File("ROADS.SHX")}));
+  {
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(File("ROADS.SHP")));
+    EXPECT_EQ(Walk(file), std::vector<ShapePoint>{Pt(4, 5)});
+  }
+  // With both spellings present the first candidate is taken: here an index whose one entry
+  // names no record.
+  auto lower = set.Shx();
+  testing::PutBE32(lower, 100, 1'000'000);
+  testing::WriteBytes(File("ROADS.shx"), lower);
   TShapeFile file;
   ASSERT_TRUE(file.Open(File("ROADS.SHP")));
-  EXPECT_EQ(Walk(file), std::vector<ShapePoint>{Pt(4, 5)});
+  EXPECT_TRUE(Walk(file).empty());
 }
 
 TEST_F(ShapeReadTest, EmptyOrShortFilesFailCleanly) {
@@ -295,8 +308,9 @@ TEST_F(ShapeReadTest, RecordCountCountsWholeIndexEntries) {
     std::int32_t records;
   };
   // The count comes from the index file's size alone; a partial entry at the end is not a
-  // record (117 bytes hold two whole entries and one byte).
-  const Case cases[] = {{100, 0}, {107, 0}, {108, 1}, {117, 2}, {123, 2}, {124, 3}};
+  // record (117 bytes hold two whole entries and one byte; 120 bytes two whole entries and the
+  // offset of the third record, which must not be read either).
+  const Case cases[] = {{100, 0}, {107, 0}, {108, 1}, {117, 2}, {120, 2}, {123, 2}, {124, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.indexSize);
     auto shx = full;
@@ -308,6 +322,11 @@ TEST_F(ShapeReadTest, RecordCountCountsWholeIndexEntries) {
     EXPECT_EQ(file.IndexFileSize(), c.indexSize);
     EXPECT_EQ(file.RecordCount(), c.records);
     EXPECT_EQ(Walk(file).size(), static_cast<std::size_t>(c.records));
+    // The record numbered RecordCount is not there, whatever a partial entry holds.
+    EXPECT_EQ(file.PartCount(c.records), 0);
+    EXPECT_EQ(file.PointCount(c.records), 0);
+    EXPECT_EQ(file.PartPointCount(c.records, 0), 0);
+    EXPECT_EQ(file.GetPoint(c.records, 0, 0), ShapePoint{});
   }
 }
 
@@ -341,15 +360,6 @@ TEST_F(ShapeReadTest, MalformedRecordsGiveNoPointsOrZeroValues) {
   };
   const std::vector<ShapePoint> second_only = {Pt(7, 8)};
   const std::vector<ShapePoint> both = {Pt(1, 1), Pt(2, 2), Pt(7, 8)};
-
-  // Five points, two parts; the parts array is patched per case.
-  auto parts = set_of({PolyContent(3, {0, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})});
-  auto parts_with = [&](std::int32_t a, std::int32_t b) {
-    auto s = parts.Shp();
-    testing::PutLE32(s, kParts, a);
-    testing::PutLE32(s, kParts + 4, b);
-    return s;
-  };
 
   const std::vector<Case> cases = {
       {"intact", poly.Shp(), poly.Shx(), both},
@@ -395,22 +405,6 @@ TEST_F(ShapeReadTest, MalformedRecordsGiveNoPointsOrZeroValues) {
        }(),
        poly.Shx(),
        {}},
-      {"part start past NumPoints",
-       parts_with(0, 7),
-       parts.Shx(),
-       {}},  // part 0 ends at 7 > 5, part 1 starts there
-      {"decreasing parts", parts_with(3, 1), parts.Shx(), {}},
-      {"negative part start", parts_with(-1, 2), parts.Shx(), {}},
-      {"equal part starts", parts_with(2, 2), parts.Shx(), {Pt(2, 2), Pt(3, 3), Pt(4, 4)}},
-      // Overlapping parts would let a walk visit the same points again and again.
-      {"parts starting over",
-       set_of({PolyContent(3, {0, 5, 0, 5}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})}).Shp(),
-       set_of({PolyContent(3, {0, 5, 0, 5}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})}).Shx(),
-       {}},
-      {"part start at NumPoints",
-       parts_with(0, 5),
-       parts.Shx(),
-       {Pt(0, 0), Pt(1, 1), Pt(2, 2), Pt(3, 3), Pt(4, 4)}},
       {"index with a partial entry",
        poly.Shp(),
        shx_with([](auto& b) { b.resize(b.size() - 1); }),
@@ -451,16 +445,86 @@ TEST_F(ShapeReadTest, MalformedRecordsGiveNoPointsOrZeroValues) {
   }
 }
 
-TEST_F(ShapeReadTest, OptionalZAndMAreReadOnlyInsideTheRecord) {
+// Part starts need not rise: each part runs from its own start to the next part's start (to
+// NumPoints for the last part), cut to the record's points; a part left without points is
+// empty. The record under test follows an intact one and is walked the way the conversion walks.
+TEST_F(ShapeReadTest, PartsAreReadFromTheirOwnStarts) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> starts;          // over the five points P0..P4
+    std::vector<std::vector<int>> partPoints;  // the points of each part, by number
+  };
+  const std::vector<Case> cases = {
+      {"rising", {0, 3}, {{0, 1, 2}, {3, 4}}},
+      {"a start below its predecessor", {0, 3, 2}, {{0, 1, 2}, {}, {2, 3, 4}}},
+      {"equal starts", {2, 2}, {{}, {2, 3, 4}}},
+      {"negative first start", {-1, 2}, {{0, 1}, {2, 3, 4}}},
+      {"negative next start", {0, -2, 3}, {{}, {0, 1, 2}, {3, 4}}},
+      {"start past NumPoints", {3, 9, 1}, {{3, 4}, {}, {1, 2, 3, 4}}},
+      {"start at NumPoints", {0, 5}, {{0, 1, 2, 3, 4}, {}}},
+      {"only part past NumPoints", {7}, {{}}},
+      {"extreme starts", {kMax, kMin, kMax}, {{}, {0, 1, 2, 3, 4}, {}}},
+      // The same points again and again: the conversion bounds the total (PointCapacity).
+      {"parts starting over", {0, 5, 0, 5}, {{0, 1, 2, 3, 4}, {}, {0, 1, 2, 3, 4}, {}}},
+  };
+  const std::vector<Xy> xy = {{0, 0}, {1, 10}, {2, 20}, {3, 30}, {4, 40}};
+  const ShapePoint zero;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapeSetBuilder set;
+    set.Record(PolyContent(3, {0}, {{-1, -1}, {-2, -2}})).Record(PolyContent(3, c.starts, xy));
+    TShapeFile file;
+    ASSERT_TRUE(file.Open(set.Write(File("parts"))));
+    ASSERT_EQ(file.PartCount(1), static_cast<std::int32_t>(c.starts.size()));
+    EXPECT_EQ(file.PointCount(1), 5);
+    std::vector<ShapePoint> expected = {Pt(-1, -1), Pt(-2, -2)};
+    for (std::size_t p = 0; p < c.partPoints.size(); ++p) {
+      const auto part = static_cast<std::int32_t>(p);
+      const auto count = static_cast<std::int32_t>(c.partPoints[p].size());
+      EXPECT_EQ(file.PartPointCount(1, part), count) << "part " << p;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const Xy& v = xy[static_cast<std::size_t>(c.partPoints[p][static_cast<std::size_t>(i)])];
+        expected.push_back(Pt(v.x, v.y));
+        // Also with another record located in between.
+        EXPECT_EQ(file.PointCount(0), 2);
+        EXPECT_EQ(file.GetPoint(1, part, i), Pt(v.x, v.y)) << "part " << p << " index " << i;
+      }
+      EXPECT_EQ(file.GetPoint(1, part, count), zero) << "part " << p;
+    }
+    EXPECT_EQ(Walk(file), expected);
+  }
+}
+
+// Z is read wherever the layout puts it inside the main file, whatever the content length
+// says; M only inside the content length. A value that is not there reads as 0.
+TEST_F(ShapeReadTest, ZIsReadInsideTheFileAndMInsideTheRecord) {
   struct Case {
     const char* name;
     Bytes content;
     std::int32_t cutBytes;    // bytes removed from the end of the main file
     std::int32_t claimWords;  // content length to claim in the record header, -1 = actual
     std::vector<ShapePoint> expected;
+    bool allTypes = false;
   };
   const std::vector<double> z = {10, 20}, m = {-1, -2};
   const std::vector<Xy> xy = {{1, 2}, {3, 4}};
+  constexpr std::int32_t kPolyXyWords = (44 + 4 + 32) / 2;  // up to the end of the points
+
+  // Records longer than the piece of the main file read first, whose content length ends
+  // before their Z: the piece read for the record must reach the Z array.
+  constexpr std::int32_t kLong = 17000;
+  std::vector<Xy> longXy;
+  std::vector<double> longZ;
+  std::vector<ShapePoint> longXyz, longXyOnly;
+  for (std::int32_t i = 0; i < kLong; ++i) {
+    longXy.push_back({static_cast<double>(i), static_cast<double>(-i)});
+    longZ.push_back(0.25 * i + 1);
+    longXyz.push_back(Pt(i, -i, 0.25 * i + 1));
+    longXyOnly.push_back(Pt(i, -i));
+  }
+
   const std::vector<Case> cases = {
       {"PolyLineZ with M", PolyContent(13, {0}, xy, z, m), 0, -1, {Pt(1, 2, 10, -1), Pt(3, 4, 20, -2)}},
       // GDAL writes PolyLineZ without the M block; the record then ends after the Z array.
@@ -476,9 +540,42 @@ TEST_F(ShapeReadTest, OptionalZAndMAreReadOnlyInsideTheRecord) {
        0,
        (44 + 4 + 32 + 32) / 2,
        {Pt(1, 2, 10), Pt(3, 4, 20)}},
+      {"PolyLineZ whose content length stops before Z",
+       PolyContent(13, {0}, xy, z, m),
+       0,
+       kPolyXyWords,
+       {Pt(1, 2, 10), Pt(3, 4, 20)}},
+      {"PolyLineZ with a short content length, cut inside the Z array",
+       PolyContent(13, {0}, xy, z),
+       8,
+       kPolyXyWords,
+       {Pt(1, 2), Pt(3, 4)}},
       {"PointZ with M", PointZContent(1, 2, 3, 4), 0, -1, {Pt(1, 2, 3, 4)}},
       {"PointZ without M", PointZContent(1, 2, 3, std::nullopt), 0, -1, {Pt(1, 2, 3)}},
-      {"PointZ with a negative content length", PointZContent(1, 2, 3, 4), 0, -5, {Pt(1, 2)}},
+      {"PointZ whose content length stops before Z", PointZContent(1, 2, 3, 4), 0, 10, {Pt(1, 2, 3)}},
+      {"PointZ with a negative content length", PointZContent(1, 2, 3, 4), 0, -5, {Pt(1, 2, 3)}},
+      {"PointZ with a short content length, Z past the end of the file",
+       PointZContent(1, 2, 3, std::nullopt),
+       8,
+       10,
+       {Pt(1, 2)}},
+      {"PointZ cut inside Z", PointZContent(1, 2, 3, std::nullopt), 4, 10, {Pt(1, 2)}},
+      {"long PolyLineZ whose content length stops before Z",
+       PolyContent(13, {0}, longXy, longZ),
+       0,
+       (44 + 4) / 2,
+       longXyz},
+      {"long PolyLineZ with a short content length, cut inside the Z array",
+       PolyContent(13, {0}, longXy, longZ),
+       8,
+       (44 + 4) / 2,
+       longXyOnly},
+      {"long MultiPointZ whose content length stops before Z",
+       testing::MultiPointZContent(longXy, longZ),
+       0,
+       40 / 2,
+       longXyz,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -490,8 +587,15 @@ TEST_F(ShapeReadTest, OptionalZAndMAreReadOnlyInsideTheRecord) {
     testing::WriteBytes(File("z.shp"), shp);
     testing::WriteBytes(File("z.shx"), set.Shx());
     TShapeFile file;
+    file.SetAllTypes(c.allTypes);
     ASSERT_TRUE(file.Open(File("z.shp")));
-    EXPECT_EQ(Walk(file), c.expected);
+    const std::vector<ShapePoint> walked = Walk(file);
+    ASSERT_EQ(walked.size(), c.expected.size());
+    const auto differ = std::mismatch(walked.begin(), walked.end(), c.expected.begin());
+    if (differ.first != walked.end())
+      ADD_FAILURE() << "point " << (differ.first - walked.begin()) << " is "
+                    << ::testing::PrintToString(*differ.first) << ", expected "
+                    << ::testing::PrintToString(*differ.second);
   }
 }
 
@@ -514,19 +618,24 @@ TEST_F(ShapeReadTest, AccessorsOutsideTheCountsGiveZero) {
   EXPECT_EQ(file.GetPoint(-7, 0, 0), zero);
 }
 
-TEST_F(ShapeReadTest, PartCheckBelongsToEachRecord) {
+// The part ranges of one record never carry over to the next one asked for.
+TEST_F(ShapeReadTest, PartRangesBelongToEachRecord) {
   ShapeSetBuilder set;
   set.Record(PolyContent(3, {0, 1}, {{1, 1}, {2, 2}}))
-      .Record(PolyContent(3, {1, 0}, {{3, 3}, {4, 4}}))  // parts out of order
+      .Record(PolyContent(3, {1, 0}, {{3, 3}, {4, 4}}))  // part 0 empty, part 1 both points
       .Record(PolyContent(3, {0, 1}, {{5, 5}, {6, 6}}));
   TShapeFile file;
   ASSERT_TRUE(file.Open(set.Write(File("alt"))));
+  const ShapePoint zero;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(file.GetPoint(0, 1, 0), Pt(2, 2));
-    EXPECT_EQ(file.PartCount(1), 0);
-    EXPECT_EQ(file.GetPoint(1, 1, 0), Pt(0, 0));
+    EXPECT_EQ(file.GetPoint(1, 0, 0), zero);
+    EXPECT_EQ(file.GetPoint(0, 0, 1), zero);
+    EXPECT_EQ(file.GetPoint(1, 1, 1), Pt(4, 4));
+    EXPECT_EQ(file.PartPointCount(1, 0), 0);
     EXPECT_EQ(file.PartPointCount(2, 0), 1);
+    EXPECT_EQ(file.PartPointCount(1, 1), 2);
     EXPECT_EQ(file.PartCount(0), 2);
   }
 }
