@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/convert.h"
 #include "app/progress.h"
 #include "platform/ui_hooks.h"
+#include "shape/Shape.h"
 #include "support/helpers.h"
 
 namespace lodrin::cli {
@@ -30,6 +34,42 @@ std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\r' || c == '\n') c = ' ';
   return text;
+}
+
+// Anything standing at the name counts, a link to a missing file included (writing would
+// follow it).
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
+// The first output of the job that already exists, for --no-clobber.
+std::optional<std::string> ExistingOutput(const Job& job) {
+  for (const std::string& output : OutputsOf(job))
+    if (Exists(output)) return output;
+  return std::nullopt;
+}
+
+// The shape-to-GCP status of an input without a single point.
+constexpr std::string_view kNoPoints = "No points in the shape file";
+
+// The types only --all-types reads give no points without it: for a set whose header names one
+// of them, the remark that says so, to append to kNoPoints; empty for any other set.
+std::string AllTypesRemark(const std::string& input) {
+  TShapeFile file;
+  if (!file.Open(input)) return {};
+  switch (file.ShapeType()) {
+    case shape_type::kPolygonZ:
+    case shape_type::kMultiPointZ:
+    case shape_type::kPointM:
+    case shape_type::kPolyLineM:
+    case shape_type::kPolygonM:
+    case shape_type::kMultiPointM:
+    case shape_type::kMultiPatch:
+      return "; its type " + std::string(ShapeTypeName(file.ShapeType())) + " is read with --all-types";
+    default:
+      return {};
+  }
 }
 
 }  // namespace
@@ -63,8 +103,11 @@ Job PlanFile(const std::string& file, const Options& options) {
 }
 
 std::vector<std::string> InputsOf(const Job& job) {
-  if (job.direction == Direction::kShapeToGcp)
-    return {job.input, ReplaceExtension(job.input, ".shx"), ReplaceExtension(job.input, ".SHX")};
+  if (job.direction == Direction::kShapeToGcp) {
+    std::vector<std::string> inputs = IndexFileCandidates(job.input);
+    inputs.insert(inputs.begin(), job.input);
+    return inputs;
+  }
   return {job.input};
 }
 
@@ -73,8 +116,7 @@ std::vector<std::string> OutputsOf(const Job& job) {
     case Direction::kShapeToGcp:
       return {job.output};
     case Direction::kGcpToShape:
-      return {ReplaceExtension(job.output, ".shp"), ReplaceExtension(job.output, ".shx"),
-              ReplaceExtension(job.output, ".DBF")};
+      return ShapeSetFiles(job.output);
     case Direction::kNone:
       break;
   }
@@ -98,10 +140,9 @@ int RunBatch(const Options& options, const Streams& streams) {
     for (const std::string& path : InputsOf(jobs.back())) inputs.emplace(FileKey(path), file);
   }
 
-  // The GCP writer reports an output failure in a message box; here its text joins the
-  // failure line of the file instead.
-  std::string message;
-  platform::SetMessageBoxHook([&message](platform::MessageKind, const std::string& text) { message = text; });
+  // The GCP writer reports an output failure in a message box, which nobody could answer here;
+  // the status text of the conversion names the file and the reason already.
+  platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
 
   std::map<std::string, std::string> written;  // outputs of this call -> the input they came from
   int failures = 0;
@@ -131,6 +172,13 @@ int RunBatch(const Options& options, const Streams& streams) {
       ++failures;
       continue;
     }
+    if (options.noClobber) {
+      if (const auto existing = ExistingOutput(job)) {
+        fail(job.input, "not converted: its output " + *existing + " already exists (--no-clobber)");
+        ++failures;
+        continue;
+      }
+    }
 
     ConvertOptions convert;
     convert.allTypes = options.allTypes;
@@ -139,7 +187,6 @@ int RunBatch(const Options& options, const Streams& streams) {
     convert.pointCount = &points;
     ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
     convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
-    message.clear();
     std::string status;
     try {
       status = job.direction == Direction::kShapeToGcp ? ConvertShapeToGcpWith(job.input, job.output, convert)
@@ -150,8 +197,10 @@ int RunBatch(const Options& options, const Streams& streams) {
       status = std::string("unexpected error: ") + error.what();
     }
     bar.Clear();
+    if (status == kNoPoints && job.direction == Direction::kShapeToGcp && !options.allTypes)
+      status += AllTypesRemark(job.input);
     if (status != kSuccessfulFinish) {
-      fail(job.input, message.empty() ? status : status + " (" + message + ")");
+      fail(job.input, status);
       ++failures;
       continue;
     }

@@ -1,6 +1,6 @@
 // The conversions of one lodrin-convert call: which direction and output each file gets, the
-// guard that no output of the call lands on any of its inputs or on another file's output, and
-// the reports on stdout and stderr.
+// guard that no output of the call lands on any of its inputs or on another file's output, the
+// --no-clobber check for outputs that exist already, and the reports on stdout and stderr.
 #pragma once
 
 #include <cstdio>
@@ -40,7 +40,8 @@ struct Streams {
 };
 
 // Converts every file of options in order and reports as options ask. Returns the exit
-// status: 0 when every file was converted, 1 when any failed.
+// status: 0 when every file was converted, 1 when any failed (a file left alone by
+// --no-clobber counts as failed).
 int RunBatch(const Options& options, const Streams& streams);
 
 }  // namespace lodrin::cli

@@ -9,7 +9,7 @@ namespace lodrin::cli {
 
 namespace {
 
-enum class Id { kHelp, kVersion, kVerbose, kQuiet, kTo, kOutputDir, kAllTypes, kDecimals };
+enum class Id { kHelp, kVersion, kVerbose, kQuiet, kTo, kOutputDir, kAllTypes, kDecimals, kNoClobber };
 
 struct Spec {
   Id id;
@@ -18,7 +18,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 8> kSpecs = {{
+constexpr std::array<Spec, 9> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -27,6 +27,7 @@ constexpr std::array<Spec, 8> kSpecs = {{
     {Id::kOutputDir, 'o', "output-dir", true},
     {Id::kAllTypes, '\0', "all-types", false},
     {Id::kDecimals, '\0', "decimals", true},
+    {Id::kNoClobber, 'n', "no-clobber", false},
 }};
 
 const Spec* FindLong(std::string_view name) {
@@ -58,6 +59,9 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
       break;
     case Id::kAllTypes:
       options.allTypes = true;
+      break;
+    case Id::kNoClobber:
+      options.noClobber = true;
       break;
     case Id::kTo: {
       const std::string upper = UpperAscii(value);
@@ -182,8 +186,9 @@ Convert ESRI shape files to GCP text files and GCP text files to point shape fil
 Each FILE is converted by its extension (letter case ignored):
   .shp  ->  .gcp               every vertex becomes one control point line
   .gcp  ->  .shp .shx .DBF     every control point becomes one point record
-The outputs go next to their input, under the same base name. No input file is ever
-overwritten, also not by the output of another file of the same call.
+The outputs go next to their input, under the same base name, and replace existing files
+of those names (unless --no-clobber). No input file is ever overwritten, also not by the
+output of another file of the same call.
 
 Options:
   -t, --to gcp|shp       output format for files with other extensions
@@ -191,6 +196,8 @@ Options:
       --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
                          MultiPointM and MultiPatch shapes (skipped by default)
       --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+  -n, --no-clobber       convert no file any of whose outputs already exists; such a
+                         file fails and the existing outputs stay as they are
   -v, --verbose          also report each converted file with its number of points
   -q, --quiet            print nothing
   -h, --help             show this help and exit

@@ -7,6 +7,7 @@
 //   -v, --verbose              -q, --quiet
 //   -t, --to gcp|shp           -o, --output-dir DIR
 //   --all-types                --decimals N (0 to 9)
+//   -n, --no-clobber
 // Long options take their value as the next argument or after '=' (--to=gcp); short ones as the
 // next argument or attached (-tgcp, -oout); flag letters may be grouped (-vq is two flags).
 // Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
@@ -30,6 +31,7 @@ struct Options {
   std::string outputDir;  // empty: each output goes next to its input
   bool allTypes = false;
   int decimals = 3;
+  bool noClobber = false;  // a file any of whose outputs exists is not converted
   std::vector<std::string> files;
 };
 

@@ -11,6 +11,8 @@
 namespace lodrin {
 
 inline constexpr std::string_view kSuccessfulFinish = "Successful finish";
+// The status of a conversion whose input another program shortened while it was read.
+inline constexpr std::string_view kShapeFileChanged = "Cannot convert: the shape file changed while it was read";
 
 // Choices beyond the window's conversions, for the ...With forms of the drivers (separate
 // names, so that the two-argument drivers stay plain functions to pass around). The defaults

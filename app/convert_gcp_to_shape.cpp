@@ -6,6 +6,7 @@
 #include "gcp/GCPList.h"
 #include "platform/fs.h"
 #include "shape/Shape.h"
+#include "support/RLMap.h"
 #include "support/helpers.h"
 
 namespace lodrin {
@@ -20,8 +21,7 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   if (options.pointCount != nullptr) *options.pointCount = 0;
   // Never write over the input: any of the three output files may be it (a .shx or .DBF
   // chosen as GCP input, or a .shp under the GCP file type), also through a link.
-  for (const char* ext : {".shp", ".shx", ".DBF"}) {
-    const std::string output = ReplaceExtension(outputPath, ext);
+  for (const std::string& output : ShapeSetFiles(outputPath)) {
     if (platform::SameFile(inputPath, output))
       return "Nothing converted: the output file " + output + " is the input file " + inputPath;
   }
@@ -32,7 +32,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   TGCPList list;
   if (!list.LoadFromFile(inputPath)) {
     if (!FileExists(inputPath)) return "Cannot read the GCP file: " + inputPath + " does not exist";
-    return "Cannot read the GCP file " + inputPath;
+    if (list.ReadError() == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
+    return "Cannot read the GCP file " + inputPath + ": it is empty or cannot be read";
   }
   // Only the ground X and Y reach the shape file; the name is dropped by AddPoint.
   const auto total = static_cast<std::uint64_t>(list.Count());
@@ -43,7 +44,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   }
 
   if (!shape.WriteFiles(outputPath))
-    return "Cannot write the shape files " + ReplaceExtension(outputPath, ".shp");
+    return "Cannot write the output file " + shape.WriteErrorFile() + ": " +
+           (shape.LastError() > 0 ? platform::SystemMessage(shape.LastError()) : ShapeErrorText(shape.LastError()));
   if (options.pointCount != nullptr) *options.pointCount = total;
   if (options.progress) options.progress(total, total);
   return std::string(kSuccessfulFinish);

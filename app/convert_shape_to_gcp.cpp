@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/convert.h"
 #include "gcp/GCPList.h"
@@ -23,8 +24,9 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   if (options.pointCount != nullptr) *options.pointCount = 0;
   // Never write over the input: the output may name the .shp itself (a .gcp path chosen as a
   // shape file) or its index, also through a link.
-  for (const char* ext : {"", ".shx", ".SHX"}) {
-    const std::string input = *ext ? ReplaceExtension(inputPath, ext) : inputPath;
+  std::vector<std::string> inputs = IndexFileCandidates(inputPath);
+  inputs.insert(inputs.begin(), inputPath);
+  for (const std::string& input : inputs) {
     if (platform::SameFile(outputPath, input))
       return "Nothing converted: the output file " + outputPath + " is the input file " + input;
   }
@@ -52,13 +54,15 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
     for (std::int32_t p = 0; p < parts; ++p) total += static_cast<std::uint64_t>(std::max(0, shape.PartPointCount(r, p)));
     if (total > capacity) return "Cannot convert the shape file: its records share their points (damaged file)";
   }
+  if (shape.FileChanged()) return std::string(kShapeFileChanged);
   if (total == 0) return "No points in the shape file";
   if (options.progress) options.progress(0, total);
 
   // Each point goes to the file as soon as it is filled: the output is the same as that of one
   // list of every point, without holding millions of them. The (empty) list gives the header.
   TGCPWriter writer;
-  if (!writer.Create(outputPath, list)) return "Cannot write the output file " + outputPath;
+  const auto writeFailure = [&] { return "Cannot write the output file " + outputPath + ": " + writer.Error(); };
+  if (!writer.Create(outputPath, list)) return writeFailure();
   // Names run on over records and parts: one number per point of the whole file.
   std::uint64_t n = 0;
   constexpr std::uint64_t kProgressStep = 1 << 16;
@@ -76,14 +80,18 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
         point.SetMapX(v.X);
         point.SetMapY(v.Y);
         point.SetMapZ(v.Z);
-        // The writer shows its own message box when the file cannot be written.
-        if (!writer.Append(point)) return "Cannot write the output file " + outputPath;
+        // The writer shows its own message box when the file cannot be written; the output
+        // appears only when the writer is closed, so a failure leaves none.
+        if (!writer.Append(point)) return writeFailure();
         ++n;
         if (options.progress && n % kProgressStep == 0) options.progress(n, total);
       }
     }
   }
-  if (!writer.Close()) return "Cannot write the output file " + outputPath;
+  // Points read from a file that another program shortened meanwhile are not its content: the
+  // output is dropped (an earlier one stays) rather than put in place.
+  if (shape.FileChanged()) return std::string(kShapeFileChanged);
+  if (!writer.Close()) return writeFailure();
   if (options.pointCount != nullptr) *options.pointCount = n;
   if (options.progress) options.progress(n, n);
   return std::string(kSuccessfulFinish);

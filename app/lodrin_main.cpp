@@ -8,22 +8,36 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/convert.h"
 #include "app/window_loader.h"
+#include "platform/display.h"
 #include "platform/fs.h"
+#include "platform/ui_hooks.h"
 
 namespace {
 
-bool EnvSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+// A status text as one line of stderr: line breaks (a message box's CR) become blanks.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
 }
 
-// True when the environment names a platform that shows nothing on a screen.
-bool HeadlessPlatformRequested() {
-  const char* value = std::getenv("QT_QPA_PLATFORM");
-  if (value == nullptr) return false;
-  const std::string_view name(value);
-  return name.starts_with("offscreen") || name.starts_with("minimal");
+// The command-line rule without a window: the conversion runs as the window's start would run
+// it and the program ends with exit code 0. Nobody could see a status bar or answer a message
+// box, so a conversion that did not finish, or a file that was not converted, is said in one
+// line on stderr (the status text names the file and the reason; a box's text would only
+// repeat it).
+int ConvertWithoutWindow(const std::vector<std::string>& args) {
+  lodrin::platform::SetMessageBoxHook([](lodrin::platform::MessageKind, const std::string&) {});
+  const lodrin::CommandLineResult result = lodrin::ApplyCommandLine(args, lodrin::DefaultDrivers());
+  lodrin::platform::SetMessageBoxHook(nullptr);
+  if (!result.statusText) {
+    std::cerr << "lodrin: " << args.front() << ": neither a .shp nor a .gcp file; nothing converted\n";
+  } else if (*result.statusText != lodrin::kSuccessfulFinish) {
+    std::cerr << "lodrin: " << args.front() << ": " << OneLine(*result.statusText) << "\n";
+  }
+  return 0;
 }
 
 }  // namespace
@@ -33,21 +47,21 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const bool fileArgument = !args.empty() && lodrin::platform::RegularFileExists(args.front());
 
-  // Without a display the command-line mode still works, on Qt's offscreen platform. Without a
-  // file to convert there is nothing such a run could do: the program says so and ends with
-  // exit code 1, so scripts can tell that no window was ever shown.
-  const bool noDisplay =
-      EnvSet("QT_QPA_PLATFORM") ? HeadlessPlatformRequested() : !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
-  if (noDisplay && !fileArgument) {
-    std::cerr << "lodrin: no display available; give an existing .shp or .gcp file to convert it without a window\n";
+  // Without a display the command-line mode still works, without any window; the toolkit is
+  // not even loaded. A display that is named but does not answer counts as none: the toolkit
+  // would end the process on it. Without a file to convert there is nothing such a run could
+  // do: the program says so and ends with exit code 1, so scripts can tell that no window was
+  // ever shown.
+  std::string display;
+  const lodrin::platform::DisplayState state = lodrin::platform::ProbeDisplay(display);
+  if (state != lodrin::platform::DisplayState::kAvailable) {
+    if (fileArgument) return ConvertWithoutWindow(args);
+    if (state == lodrin::platform::DisplayState::kUnreachable)
+      std::cerr << "lodrin: cannot open the display (" << display
+                << "); give an existing .shp or .gcp file to convert it without a window\n";
+    else
+      std::cerr << "lodrin: no display available; give an existing .shp or .gcp file to convert it without a window\n";
     return 1;
-  }
-  if (noDisplay) {
-    // No window can be seen, so none is made: the command-line rule runs as the window's start
-    // would run it (messages go to stderr, as nobody could answer a box) and the program ends
-    // with exit code 0. This also spares a headless conversion the toolkit's start-up.
-    lodrin::ApplyCommandLine(args, lodrin::DefaultDrivers());
-    return 0;
   }
 
   // The window and its toolkit live in a module loaded only now.

@@ -40,6 +40,9 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
   DEPENDS lodrin_icon_png
   COMMENT "Drawing the program icon")
 add_custom_target(lodrin_icon ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png)
+# Whatever builds the program builds its icon too, so that the install rules (and cpack) find
+# it also after a build of the program target alone.
+add_dependencies(lodrin lodrin_icon)
 
 install(TARGETS lodrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lodrin_window_module LIBRARY DESTINATION ${LODRIN_MODULE_DIR})

@@ -14,8 +14,9 @@ extern "C" [[gnu::visibility("default")]] int LodrinWindowMain(int* argc, char**
   // The arguments as the system passed them, before Qt takes out its own options.
   std::vector<std::string> args(argv + (*argc > 0 ? 1 : 0), argv + *argc);
   QApplication app(*argc, argv);
+  // No display name: the window system would append it to every caption, and the main
+  // window's caption is exactly its own text.
   QApplication::setApplicationName(QStringLiteral("lodrin"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Lodrin"));
   QApplication::setWindowIcon(lodrin::ProgramIcon());
   lodrin::InstallQtServices();
 

@@ -6,7 +6,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Lodrin")
 set(CPACK_PACKAGE_CONTACT "Lodrin maintainers <lodrin@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert ESRI shape files to GCP text files and back")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: pieces given to set() would become a list, whose ';' separators cpack would
+# write into the control file's description lines.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Lodrin converts every vertex of an ESRI shape file set into a line of a tab-separated GCP text\n"
   "file, and GCP text files into point shape file sets with a dBase table. The package holds the\n"
   "window program lodrin and the batch converter lodrin-convert.")

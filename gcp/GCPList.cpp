@@ -258,6 +258,8 @@ void TGCPWriter::Flush() {
 bool TGCPWriter::Fail(const EInOutError& error) {
   state_ = State::kFailed;
   used_ = 0;
+  file_.Discard();
+  error_ = error.what();
   platform::ShowMessage(platform::MessageKind::kError, std::string("Error in output file:\r") + error.what());
   return false;
 }
@@ -265,6 +267,7 @@ bool TGCPWriter::Fail(const EInOutError& error) {
 bool TGCPList::LoadFromFile(const std::string& path) {
   if (path.empty()) return false;
   Clear();
+  read_error_.clear();
   try {
     TReadLine reader(path);
     reader.Reset();
@@ -286,7 +289,8 @@ bool TGCPList::LoadFromFile(const std::string& path) {
         }
       }
     }
-  } catch (const EReadLineError&) {
+  } catch (const EReadLineError& error) {
+    read_error_ = error.what();
     return false;
   }
   SetModified(false);

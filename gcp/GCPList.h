@@ -139,7 +139,8 @@ class TGCPList : public TObject {
   // Appends a copy of point (Marked false; from nullptr, the empty point) and sets Modified.
   // Returns the new point's index.
   virtual int Add(const TGCPoint* point);
-  // Replaces the points with those of a GCP file. True when the file was read to its end.
+  // Replaces the points with those of a GCP file. True when the file was read to its end;
+  // false when it could not be read (ReadError says why).
   virtual bool LoadFromFile(const std::string& path);
   // Lines "name MapX MapY MapZ"; comment lines skipped. When nothing was read, also after a
   // failure, the list gets one empty point.
@@ -175,6 +176,9 @@ class TGCPList : public TObject {
   void SetPointMapY(int index, double value);
   void SetPointMapZ(int index, double value);
 
+  // Why the last LoadFromFile returned false (the line reader's reason); empty after a success.
+  const std::string& ReadError() const noexcept { return read_error_; }
+
   bool Modified() const noexcept { return modified_; }
   // Stores the flag; setting it to true calls OnChange once, when set.
   void SetModified(bool value);
@@ -186,6 +190,7 @@ class TGCPList : public TObject {
 
   detail::PointStore points_;
   bool modified_ = false;
+  std::string read_error_;
 };
 
 // Writes a GCP text file in pieces, so that a converter can stream millions of points to it
@@ -193,7 +198,8 @@ class TGCPList : public TObject {
 // of a list or of one point (a nameless point is named by its position in the whole file),
 // Close finishes the file. TGCPList::SaveToFile is these three steps over one list.
 // The first input/output failure shows "Error in output file:\r<system message>" once; that
-// step and every later one return false. An unclosed file is closed quietly, as written so far.
+// step and every later one return false. The file appears under its name only when Close
+// succeeds: a failed or unclosed writer leaves no file, and an earlier file of that name stays.
 class TGCPWriter {
  public:
   TGCPWriter() = default;
@@ -208,6 +214,8 @@ class TGCPWriter {
   // Appends the line of one point, as Append of a list holding just this point would.
   bool Append(const TGCPoint& point);
   bool Close();
+  // The system's message of the failure that stopped the writer; empty while none did.
+  const std::string& Error() const noexcept { return error_; }
 
  private:
   enum class State { kIdle, kOpen, kClosed, kFailed };
@@ -224,6 +232,7 @@ class TGCPWriter {
   std::size_t width_ = 10;
   bool indented_ = false;
   State state_ = State::kIdle;
+  std::string error_;
 };
 
 }  // namespace lodrin

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace lodrin {
 
@@ -38,7 +37,8 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   // The usual text first, in one pass: a sign, digits, optionally '.' and digits, nothing else,
   // at most 15 digits (a GCP file's numbers). Those digits make an integer below 2^53, and 10^k
   // up to 10^22 is exact too, so one division is correctly rounded: the value std::from_chars
-  // gives. Any other text takes the full path below.
+  // gives. Without an exponent such a value stays below 10^15, so nothing here can overflow.
+  // Any other text takes the full path below.
   {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -129,9 +129,12 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
     result = std::from_chars(body.data(), body.data() + body.size(), value);
     if (result.ec == std::errc() && result.ptr != body.data() + body.size()) return defaultValue;
   }
+  // Out of range: a value too large for a double gives the default, as an invalid text does,
+  // so that a number read from text is never an infinity; one too small keeps what it rounds to
+  // (a signed zero here; from_chars gives the subnormals itself).
   if (result.ec == std::errc::result_out_of_range) {
-    const bool overflow = LeadingExponent(text, intBegin, intEnd, fracBegin, fracEnd, exponent) > 0;
-    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    if (LeadingExponent(text, intBegin, intEnd, fracBegin, fracEnd, exponent) > 0) return defaultValue;
+    value = 0.0;
   } else if (result.ec != std::errc()) {
     return defaultValue;  // not reached for validated text
   }

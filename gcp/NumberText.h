@@ -15,8 +15,9 @@ namespace lodrin {
 // first ',' when there is no '.'. Valid text: an optional sign, digits, optionally the mark and
 // digits, optionally 'E'/'e', an optional sign and at least one digit; either digit run before
 // the exponent may be empty, but the text must not be empty or a sign alone.
-// A magnitude beyond the 64-bit range gives a signed infinity, one below it a signed zero (the
-// nearest 64-bit values), so an absurd exponent is neither rejected nor clamped.
+// Range: a valid text whose value is too large for a double ("1e400", "-1e400") gives
+// defaultValue, like an invalid text, so the result is never an infinity; a value too small
+// for it ("1e-400") is not an error and gives what it rounds to, a subnormal or a signed zero.
 double StrToFloatDefault(std::string_view text, double defaultValue);
 
 // Fixed-point output: the value correctly rounded to `decimals` digits after '.', with a '-'

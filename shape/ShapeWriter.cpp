@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dbase/GS_DB_FL.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "platform/replace_file.h"
 #include "shape/Shape.h"
 
 namespace lodrin {
@@ -33,8 +35,38 @@ void CloseQuietly(GS_dBase_DB& table) noexcept {
 
 }  // namespace
 
-// Writes the three files; false at the first input/output failure. What was written before it
-// stays on disk; nothing is deleted.
+std::string TablePathFor(const std::string& path) {
+  const std::string exact = ReplaceExtension(path, ".DBF");
+  std::error_code ec;
+  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found) return exact;
+  // The folder and the base name as the path spells them; the table's spelling is ".DBF" in
+  // any letter case. Of several, the first in byte order is taken.
+  const std::string stemPath = exact.substr(0, exact.size() - 4);
+  const std::size_t nameAt = stemPath.find_last_of("/\\:") + 1;  // 0 when there is no folder
+  const std::string stem = stemPath.substr(nameAt);
+  const std::filesystem::path dir = nameAt == 0 ? std::filesystem::path(".") : std::filesystem::path(stemPath.substr(0, nameAt));
+  std::string found;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != stem.size() + 4 || !name.starts_with(stem) || UpperAscii(name.substr(stem.size())) != ".DBF")
+      continue;
+    if (found.empty() || name.substr(stem.size()) < found) found = name.substr(stem.size());
+  }
+  return found.empty() ? exact : stemPath + found;
+}
+
+std::vector<std::string> ShapeSetFiles(const std::string& path) {
+  return {ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), TablePathFor(path)};
+}
+
+// Writes the three files; false at the first input/output failure, with the file and the
+// system's code of that failure kept (WriteErrorFile, LastError).
+//
+// Each file is written under a temporary name beside its final name and the three replace
+// their final names only when all of them have been written and closed: the table first, the
+// main file last, so that a reader never pairs a new main file with an old index or table.
+// A failure removes the temporaries and leaves any earlier set of that name as it was.
 //
 // Besides the result codes of the shape files, the table's own LastResult is checked after
 // each of its steps: a table that could not be created, opened, filled or closed is a failed
@@ -46,26 +78,40 @@ void CloseQuietly(GS_dBase_DB& table) noexcept {
 bool TShapeFile::WriteAll(const std::string& path) {
   const bool points = shape_type_ == shape_type::kPoint;
   const std::uint64_t n = points ? static_cast<std::uint64_t>(points_added_) : 0;
+  const std::string shpPath = ReplaceExtension(path, ".shp");
+  const std::string shxPath = ReplaceExtension(path, ".shx");
+  const std::string dbfPath = TablePathFor(path);
+  last_error_ = 0;
+  write_error_file_.clear();
+  const auto fail = [this](const std::string& file, int code) {
+    write_error_file_ = file;
+    last_error_ = code;
+    return false;
+  };
   // Both headers state their file's length in 16-bit words in a signed 32-bit field, and the
   // index entries state offsets the same way: a set larger than that cannot be written.
   if (kHeaderSize + kPointRecordBytes * n >
       2 * static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-    return false;
+    return fail(shpPath, shape_error::kSetTooLarge);
 
+  platform::ReplacementFile shp, shx, dbf;
   GS_dBase_DB table("");
   bool ok = false;
   try {
     ok = [&] {
+      if (int rc = shp.Begin(shpPath)) return fail(shpPath, rc);
+      if (int rc = shx.Begin(shxPath)) return fail(shxPath, rc);
+      // CreateTable gives its path the extension ".DBF", which the temporary name has.
+      if (int rc = dbf.Begin(dbfPath, ".DBF")) return fail(dbfPath, rc);
       platform::ByteFile main_file, index_file;
-      if (main_file.Create(ReplaceExtension(path, ".shp")) != 0) return false;
-      if (index_file.Create(ReplaceExtension(path, ".shx")) != 0) return false;
+      if (int rc = main_file.Create(shp.TempPath())) return fail(shpPath, rc);
+      if (int rc = index_file.Create(shx.TempPath())) return fail(shxPath, rc);
 
-      // CreateTable turns the extension into ".DBF".
-      table.CreateTable(ReplaceExtension(path, ".dbf"),
-                        {FieldDescriptor::Make("NAME", 'C', 1, kNameFieldLength)}, 1);
-      if (table.LastResult() != 0) return false;
+      table.CreateTable(dbf.TempPath(), {FieldDescriptor::Make("NAME", 'C', 1, kNameFieldLength)}, 1);
+      if (int rc = table.LastResult()) return fail(dbfPath, rc);
       table.OpenTable();
-      if (table.LastResult() != 0 || table.RecordBuffer().size() < 2 || table.Fields().empty()) return false;
+      if (int rc = table.LastResult()) return fail(dbfPath, rc);
+      if (table.RecordBuffer().size() < 2 || table.Fields().empty()) return fail(dbfPath, platform::kNotOpen);
       // The field starts after the deletion flag.
       GS_dBase_FL_C name_field(table.Fields()[0], table.RecordBuffer().subspan(1));
       name_field.SetFieldNo(1);
@@ -74,7 +120,7 @@ bool TShapeFile::WriteAll(const std::string& path) {
       WriteLE32(header + 32, shape_type_);
 
       WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * n) / 2));
-      if (main_file.Write(header, kHeaderSize) != 0) return false;
+      if (int rc = main_file.Write(header, kHeaderSize)) return fail(shpPath, rc);
       std::array<std::byte, kPointRecordBytes> record{};
       WriteBE32(record.data() + 4, kPointContentWords);
       WriteLE32(record.data() + 8, shape_type_);
@@ -84,46 +130,54 @@ bool TShapeFile::WriteAll(const std::string& path) {
         const auto number = static_cast<std::int32_t>(i + 1);
         WriteBE32(record.data(), number);
         std::memcpy(record.data() + 12, stored + 16 * i, 16);
-        if (main_file.Write(record.data(), record.size()) != 0) return false;
+        if (int rc = main_file.Write(record.data(), record.size())) return fail(shpPath, rc);
 
         name_field.PutString(std::string_view(name, std::to_chars(name, name + sizeof name, number).ptr));
         table.AppendRecord();
-        if (table.LastResult() != 0) return false;
+        if (int rc = table.LastResult()) return fail(dbfPath, rc);
         table.WriteRecord();
-        if (table.LastResult() != 0) return false;
+        if (int rc = table.LastResult()) return fail(dbfPath, rc);
       }
 
       WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kIndexEntryBytes * n) / 2));
-      if (index_file.Write(header, kHeaderSize) != 0) return false;
+      if (int rc = index_file.Write(header, kHeaderSize)) return fail(shxPath, rc);
       std::array<std::byte, kIndexEntryBytes> entry{};
       for (std::uint64_t i = 0; i < n; ++i) {
         WriteBE32(entry.data(), static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * i) / 2));
         WriteBE32(entry.data() + 4, kPointContentWords);
-        if (index_file.Write(entry.data(), entry.size()) != 0) return false;
+        if (int rc = index_file.Write(entry.data(), entry.size())) return fail(shxPath, rc);
       }
 
-      if (main_file.Close() != 0) return false;
-      return index_file.Close() == 0;
+      if (int rc = main_file.Close()) return fail(shpPath, rc);
+      if (int rc = index_file.Close()) return fail(shxPath, rc);
+      // The close brings the table's record count and end mark up to date; without it the
+      // .DBF would not hold the records just written.
+      table.CloseTable();
+      if (int rc = table.LastResult()) return fail(dbfPath, rc);
+      return true;
     }();
-  } catch (const EInOutError&) {
-    ok = false;
+  } catch (const EInOutError& error) {
+    ok = fail(dbfPath, error.Code());
   } catch (...) {
     CloseQuietly(table);
     throw;
   }
-
   if (!ok) {
     CloseQuietly(table);
     return false;
   }
-  // The close brings the table's record count and end mark up to date; without it the .DBF
-  // would not hold the records just written.
-  try {
-    table.CloseTable();
-  } catch (const EInOutError&) {
-    return false;
+  // The files replaced so far are put back when a later one cannot be replaced.
+  if (int rc = dbf.Commit(true)) return fail(dbfPath, rc);
+  if (int rc = shx.Commit(true)) {
+    dbf.Restore();
+    return fail(shxPath, rc);
   }
-  return table.LastResult() == 0;
+  if (int rc = shp.Commit(true)) {
+    shx.Restore();
+    dbf.Restore();
+    return fail(shpPath, rc);
+  }
+  return true;
 }
 
 }  // namespace lodrin

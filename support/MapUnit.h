@@ -40,6 +40,9 @@ class TMap : public TObject {
   std::uint8_t AccessMode() const noexcept { return access_mode_; }
   std::uint32_t LastError() const noexcept { return last_error_; }
   bool IsMapped() const noexcept { return file_.IsMapped(); }
+  // True once the file was found shorter than when it was mapped: another program changed it
+  // while it was read, and what was read is not its content (see MappedFile::Changed).
+  bool FileChanged() const noexcept { return file_.Changed(); }
 
  protected:
   // The mapped bytes; empty before a successful MapFile.

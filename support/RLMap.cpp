@@ -96,6 +96,7 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
   if (rest == 0 || begin[0] == kEndSignal) {
     if (position_ < INT64_MAX) ++position_;
     line = {};
+    if (FileChanged()) throw EReadLineError(kFileChangedMessage);
     return false;
   }
   // The line runs to the first LF or byte 26, or to the end of the file.

@@ -18,6 +18,9 @@ class EReadLineError : public ELodrinError {
   using ELodrinError::ELodrinError;
 };
 
+// The reason NextLineView gives for a file that another program shortened while it was read.
+inline constexpr const char* kFileChangedMessage = "the file changed while it was read";
+
 // The one-character text that ReadLn returns at the end of the data.
 inline constexpr char kEndSignal = '\x1a';
 
@@ -36,7 +39,9 @@ class TReadLine : public TMap {
   // Faster form for loops: fills line and returns false at the end signal.
   bool NextLine(std::string& line);
   // The same without copying: line views the mapped bytes, or scratch when the line holds CR
-  // bytes before its end. Valid until the next call or the reader's destruction.
+  // bytes before its end. Valid until the next call or the reader's destruction. At the end
+  // of the data it raises EReadLineError (kFileChangedMessage) instead of returning false when
+  // the file was shortened while it was read, since the lines read then are not its content.
   bool NextLineView(std::string_view& line, std::string& scratch);
 
   // The number of the byte last read; -1 before the first byte. Kept in 64 bits so that

@@ -1,7 +1,7 @@
 // Number text and the tokenizer over arbitrary bytes, each against a plain reference:
 //  - StrToFloatDefault: the grammar is re-checked here character by character; a valid text
-//    must give exactly what strtod gives for it (decimal mark turned into '.'), an invalid
-//    one the default;
+//    must give exactly what strtod gives for it (decimal mark turned into '.'), except that a
+//    value too large for a double (strtod's HUGE_VAL) gives the default, as an invalid text does;
 //  - WriteFixed must give exactly std::to_chars' fixed text, WriteFixedField the same text
 //    right-aligned to the writer's width, and FormatGeneral must read back;
 //  - ExtractToken/NextToken must split the text as a direct scan does.
@@ -65,15 +65,19 @@ void CheckNumber(std::string_view text) {
     if (a != 1.5 || b != -2.5) std::abort();
     return;
   }
-  if (!SameBits(a, b)) std::abort();
   if (!digits) {
     // "." or "-e5": zero with the text's sign.
-    if (a != 0.0 || std::signbit(a) != (normal[0] == '-')) std::abort();
+    if (!SameBits(a, b) || a != 0.0 || std::signbit(a) != (normal[0] == '-')) std::abort();
     return;
   }
   // Leading zeros of a huge exponent do not matter to strtod either.
   const double expected = std::strtod(normal.c_str(), nullptr);
-  if (!SameBits(a, expected)) std::abort();
+  if (std::isinf(expected)) {
+    // Overflow: the default, never an infinity.
+    if (!SameBits(a, 1.5) || !SameBits(b, -2.5)) std::abort();
+    return;
+  }
+  if (!SameBits(a, b) || !SameBits(a, expected)) std::abort();
 }
 
 void CheckFormats(const std::uint8_t* bytes, int decimals) {
@@ -97,9 +101,12 @@ void CheckFormats(const std::uint8_t* bytes, int decimals) {
   const std::string general = lodrin::FormatGeneral(value);
   if (std::isfinite(value)) {
     const double back = lodrin::StrToFloatDefault(general, std::nan(""));
-    if (std::isnan(back)) std::abort();
-    // 15 digits of the largest values round up past the 64-bit range.
-    if (std::isinf(back) && std::fabs(value) > 1.79769313486231e308) return;
+    if (std::isinf(back)) std::abort();
+    // 15 digits of the largest values round up past the 64-bit range: the default.
+    if (std::isnan(back)) {
+      if (std::fabs(value) > 1.79769313486231e308) return;
+      std::abort();
+    }
     if (std::fabs(value) >= 1e-300 && std::fabs(back - value) > 1e-14 * std::fabs(value)) std::abort();
   }
 }

@@ -235,7 +235,7 @@ TEST_F(DriverTest, GcpToShapeUnwritableOutputFails) {
   WriteText(File("p.gcp"), GcpLine("a", 1, 2));
   const std::string status = ConvertGcpToShape(File("p.gcp"), File("missing/p.shp"));
   EXPECT_NE(status, kSuccessfulFinish);
-  EXPECT_EQ(status.rfind("Cannot write the shape files", 0), 0u) << status;
+  EXPECT_EQ(status, "Cannot write the output file " + File("missing/p.shp") + ": No such file or directory");
   EXPECT_TRUE(messages_.empty());
 }
 

@@ -106,7 +106,9 @@ TEST_F(AllTypesReader, ExtraTypesAndMalformedRecords) {
       {"MultiPatch with too many parts", tooManyParts, {}},
       {"MultiPatch without room for part types", noPartTypes, {}},
       {"MultiPointZ with too many points", tooManyPoints, {}},
-      {"PolyLineM with part starts out of order", badStarts, {}},
+      // Each part runs from its own start to the next one's: the second start lies before the
+      // first, so the first part is empty and the second runs from 1 to the end.
+      {"PolyLineM with part starts out of order", badStarts, {Pt(5, 6, 0, 8), Pt(9, 10, 0, 12)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,31 +19,35 @@ struct ValidCase {
   std::string outputDir;
   bool allTypes;
   int decimals;
+  bool noClobber;
   std::vector<std::string> files;
 };
 
 TEST(CliOptions, ValidCommandLines) {
   using enum Verbosity;
   const ValidCase cases[] = {
-      {{"a.shp"}, kNormal, Target::kByExtension, "", false, 3, {"a.shp"}},
-      {{"a.shp", "b.GCP", "c"}, kNormal, Target::kByExtension, "", false, 3, {"a.shp", "b.GCP", "c"}},
-      {{"-v", "a.shp"}, kVerbose, Target::kByExtension, "", false, 3, {"a.shp"}},
-      {{"a.shp", "--quiet"}, kQuiet, Target::kByExtension, "", false, 3, {"a.shp"}},
-      {{"--to", "gcp", "x.dat"}, kNormal, Target::kGcp, "", false, 3, {"x.dat"}},
-      {{"--to=SHP", "x.txt"}, kNormal, Target::kShp, "", false, 3, {"x.txt"}},
-      {{"-tshp", "x"}, kNormal, Target::kShp, "", false, 3, {"x"}},
-      {{"-t", "Gcp", "x"}, kNormal, Target::kGcp, "", false, 3, {"x"}},
-      {{"-o", "out", "a.shp"}, kNormal, Target::kByExtension, "out", false, 3, {"a.shp"}},
-      {{"--output-dir=out dir", "a.shp"}, kNormal, Target::kByExtension, "out dir", false, 3, {"a.shp"}},
-      {{"-vo", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, {"a.shp"}},
-      {{"-qoout", "a.shp"}, kQuiet, Target::kByExtension, "out", false, 3, {"a.shp"}},
-      {{"--all-types", "--decimals", "0", "a.shp"}, kNormal, Target::kByExtension, "", true, 0, {"a.shp"}},
-      {{"--decimals=9", "a.shp"}, kNormal, Target::kByExtension, "", false, 9, {"a.shp"}},
+      {{"a.shp"}, kNormal, Target::kByExtension, "", false, 3, false, {"a.shp"}},
+      {{"a.shp", "b.GCP", "c"}, kNormal, Target::kByExtension, "", false, 3, false, {"a.shp", "b.GCP", "c"}},
+      {{"-v", "a.shp"}, kVerbose, Target::kByExtension, "", false, 3, false, {"a.shp"}},
+      {{"a.shp", "--quiet"}, kQuiet, Target::kByExtension, "", false, 3, false, {"a.shp"}},
+      {{"--to", "gcp", "x.dat"}, kNormal, Target::kGcp, "", false, 3, false, {"x.dat"}},
+      {{"--to=SHP", "x.txt"}, kNormal, Target::kShp, "", false, 3, false, {"x.txt"}},
+      {{"-tshp", "x"}, kNormal, Target::kShp, "", false, 3, false, {"x"}},
+      {{"-t", "Gcp", "x"}, kNormal, Target::kGcp, "", false, 3, false, {"x"}},
+      {{"-o", "out", "a.shp"}, kNormal, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
+      {{"--output-dir=out dir", "a.shp"}, kNormal, Target::kByExtension, "out dir", false, 3, false, {"a.shp"}},
+      {{"-vo", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
+      {{"-qoout", "a.shp"}, kQuiet, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
+      {{"--all-types", "--decimals", "0", "a.shp"}, kNormal, Target::kByExtension, "", true, 0, false, {"a.shp"}},
+      {{"--decimals=9", "a.shp"}, kNormal, Target::kByExtension, "", false, 9, false, {"a.shp"}},
       // A repeated option takes its last value.
-      {{"--decimals=1", "--decimals=5", "-o", "x", "-o", "y", "a"}, kNormal, Target::kByExtension, "y", false, 5, {"a"}},
+      {{"--decimals=1", "--decimals=5", "-o", "x", "-o", "y", "a"}, kNormal, Target::kByExtension, "y", false, 5, false, {"a"}},
       // After "--" everything is a file, also names that look like options; "-" is a name.
-      {{"--", "-v", "--help"}, kNormal, Target::kByExtension, "", false, 3, {"-v", "--help"}},
-      {{"-", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, {"-", "a.gcp"}},
+      {{"--", "-v", "--help"}, kNormal, Target::kByExtension, "", false, 3, false, {"-v", "--help"}},
+      {{"-", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, false, {"-", "a.gcp"}},
+      {{"-n", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, true, {"a.gcp"}},
+      {{"a.shp", "--no-clobber", "b.gcp"}, kNormal, Target::kByExtension, "", false, 3, true, {"a.shp", "b.gcp"}},
+      {{"-vno", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, true, {"a.shp"}},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -56,6 +60,7 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(r.options.outputDir, c.outputDir);
     EXPECT_EQ(r.options.allTypes, c.allTypes);
     EXPECT_EQ(r.options.decimals, c.decimals);
+    EXPECT_EQ(r.options.noClobber, c.noClobber);
     EXPECT_EQ(r.options.files, c.files);
   }
 }
@@ -97,6 +102,8 @@ TEST(CliOptions, UsageErrors) {
       {{"--decimals=", "a.shp"}, "--decimals takes a number from 0 to 9"},
       {{"--quiet=1", "a.shp"}, "--quiet takes no value"},
       {{"--all-types=yes", "a.shp"}, "--all-types takes no value"},
+      {{"--no-clobber=1", "a.shp"}, "--no-clobber takes no value"},
+      {{"-n"}, "no input file"},
       {{"-q", "-v", "a.shp"}, "--quiet and --verbose exclude each other"},
       {{"--verbose", "a.shp", "--quiet", "--quiet"}, "--quiet and --verbose exclude each other"},
   };
@@ -110,8 +117,8 @@ TEST(CliOptions, UsageErrors) {
 
 TEST(CliOptions, UsageTextNamesEveryOption) {
   const std::string text = UsageText();
-  for (const char* option : {"--to", "--output-dir", "--all-types", "--decimals", "--verbose", "--quiet",
-                             "--help", "--version", "Exit status"})
+  for (const char* option : {"--to", "--output-dir", "--all-types", "--decimals", "--no-clobber", "--verbose",
+                             "--quiet", "--help", "--version", "Exit status"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

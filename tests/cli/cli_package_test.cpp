@@ -1,9 +1,12 @@
-// The Debian package: cpack makes it from the built tree into a scratch folder, dpkg-deb unpacks
-// it into a scratch root, and the unpacked lodrin-convert converts a file.
+// The Debian package: cpack makes it from the built tree into a scratch folder, its control
+// data has a clean description, dpkg-deb unpacks it into a scratch root, and the unpacked
+// lodrin-convert converts a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/convert.h"
 #include "tests/cli/cli_test_support.h"
@@ -35,6 +38,20 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
   ASSERT_FALSE(deb.empty()) << packed.out;
   const ProcessResult unpacked = RunProgram("dpkg-deb", {"-x", deb.string(), root.string()}, work, dir.Path());
   ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+
+  // The description: the summary line, then the long text, none of whose lines starts with
+  // the ';' that joining a CMake list leaves.
+  const ProcessResult description = RunProgram("dpkg-deb", {"-f", deb.string(), "Description"}, work, dir.Path());
+  ASSERT_EQ(description.exitCode, 0) << description.err;
+  std::istringstream lines(description.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_GE(got.size(), 2u) << description.out;
+  EXPECT_EQ(got[0], "Convert ESRI shape files to GCP text files and back");
+  for (const std::string& line : got) {
+    const std::size_t text = line.find_first_not_of(' ');
+    EXPECT_TRUE(text == std::string::npos || line[text] != ';') << line;
+  }
 
   const fs::path convert = root / "usr/bin/lodrin-convert";
   ASSERT_TRUE(fs::exists(convert));

@@ -1,5 +1,6 @@
 // lodrin-convert run as a process on real files: batches with failures, usage errors, the
-// output folder, --to, the guard against overwriting inputs, --decimals, --all-types.
+// output folder, --to, the guard against overwriting inputs, --no-clobber, --decimals,
+// --all-types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "app/convert.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/common/temp_dir.h"
+#include "tests/shape/shape_fixtures.h"
 
 namespace lodrin::testing {
 namespace {
@@ -112,7 +114,7 @@ TEST_F(CliProcess, FailureLinesNameFileAndReason) {
   while (std::getline(lines, line)) got.push_back(line);
   ASSERT_EQ(got.size(), 4u) << r.err;
   EXPECT_EQ(got[0], "lodrin-convert: missing.shp: Cannot open the shape file: missing.shp does not exist");
-  EXPECT_EQ(got[1], "lodrin-convert: empty.gcp: Cannot read the GCP file empty.gcp");
+  EXPECT_EQ(got[1], "lodrin-convert: empty.gcp: Cannot read the GCP file empty.gcp: it is empty or cannot be read");
   EXPECT_EQ(got[2], "lodrin-convert: notes.txt: neither a .shp nor a .gcp file (--to gcp or --to shp chooses the direction)");
   EXPECT_EQ(got[3], "lodrin-convert: lonely.shp: Cannot open the shape file: its index file (.shx) does not exist");
 }
@@ -123,8 +125,7 @@ TEST_F(CliProcess, UnwritableOutputGivesOneLineWithTheSystemMessage) {
   const ProcessResult r = Run({"roads.shp"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(CountLines(r.err), 1) << r.err;
-  EXPECT_EQ(r.err.rfind("lodrin-convert: roads.shp: Cannot write the output file roads.gcp (Error in output file: ", 0), 0u)
-      << r.err;
+  EXPECT_EQ(r.err, "lodrin-convert: roads.shp: Cannot write the output file roads.gcp: Is a directory\n");
 }
 
 TEST_F(CliProcess, UsageErrorsExitWithTwo) {
@@ -223,6 +224,52 @@ TEST_F(CliProcess, CollidingOutputsAndInputsNamedAsOutputs) {
   EXPECT_EQ(ReadBytes(Work("p.shp")), pShp);
 }
 
+// --no-clobber: a file any of whose outputs exists is not converted at all, its existing
+// output stays byte for byte, and it fails while the other files of the call go on. Without
+// the option the same outputs are replaced.
+TEST_F(CliProcess, NoClobberLeavesExistingOutputsAlone) {
+  for (const char* ext : {".shp", ".shx"}) CopyExample(std::string("levels") + ext, std::string("levels") + ext);
+  CopyExample("control_points.gcp", "cp.gcp");
+  CopyExample("control_points.gcp", "other.gcp");
+  // On a file system that ignores letter case cp.dbf is cp.DBF, a row of its own already.
+  const bool caseBlind = fs::exists(work_ / "CP.GCP");
+  const std::string before = "an earlier output\r\n";
+  const std::vector<std::string> everyOutput = {"levels.gcp", "cp.shp", "cp.shx", "cp.DBF", "cp.dbf"};
+  struct Case {
+    const char* existing;
+    const char* input;
+  };
+  const Case cases[] = {{"levels.gcp", "levels.shp"}, {"cp.shp", "cp.gcp"}, {"cp.shx", "cp.gcp"},
+                        {"cp.DBF", "cp.gcp"},         {"cp.dbf", "cp.gcp"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.existing);
+    if (caseBlind && std::string(c.existing) == "cp.dbf") continue;
+    for (const std::string& name : everyOutput) fs::remove(work_ / name);
+    for (const char* name : {"other.shp", "other.shx", "other.DBF"}) fs::remove(work_ / name);
+    WriteText(Work(c.existing), before);
+
+    const ProcessResult r = Run({"-n", c.input, "other.gcp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, std::string("lodrin-convert: ") + c.input + ": not converted: its output " + c.existing +
+                         " already exists (--no-clobber)\n");
+    EXPECT_EQ(ReadText(Work(c.existing)), before);
+    for (const std::string& name : everyOutput) {
+      if (name == c.existing) continue;
+      EXPECT_FALSE(fs::exists(work_ / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(work_ / "other.DBF"));
+  }
+
+  for (const std::string& name : everyOutput) fs::remove(work_ / name);
+  WriteText(Work("levels.gcp"), before);
+  WriteText(Work("cp.shp"), before);
+  const ProcessResult r = Run({"levels.shp", "cp.gcp"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Work("levels.gcp")), ReferenceGcp(Work("levels.shp")));
+  for (const char* ext : {".shp", ".shx", ".DBF"})
+    EXPECT_EQ(ReadBytes(Work(std::string("cp") + ext)), ReferenceShape(Work("cp.gcp"), ext)) << ext;
+}
+
 TEST_F(CliProcess, ToChoosesTheDirectionForOtherExtensions) {
   CopyExample("control_points.gcp", "points.txt");
   CopyExample("roads.shp", "roads.dat");
@@ -281,12 +328,15 @@ TEST_F(CliProcess, AllTypesReadsWhatThePeerWrote) {
   while (peer >> name >> v[0] >> v[1] >> v[2]) expected[name].push_back(v);
   ASSERT_EQ(expected.size(), 4u);
 
+  const std::map<std::string, std::string> typeNames = {
+      {"polygonz", "PolygonZ"}, {"multipointz", "MultiPointZ"}, {"pointm", "PointM"}, {"multipatch", "MultiPatch"}};
   for (const auto& [file, vertices] : expected) {
     SCOPED_TRACE(file);
-    // By default these types have no points.
+    // By default these types have no points, and the failure says which option reads them.
     const ProcessResult plain = Run({file + ".shp"});
     EXPECT_EQ(plain.exitCode, 1);
-    EXPECT_EQ(plain.err, "lodrin-convert: " + file + ".shp: No points in the shape file\n");
+    EXPECT_EQ(plain.err, "lodrin-convert: " + file + ".shp: No points in the shape file; its type " +
+                             typeNames.at(file) + " is read with --all-types\n");
     EXPECT_FALSE(fs::exists(work_ / (file + ".gcp")));
 
     const ProcessResult all = Run({"--all-types", "--verbose", file + ".shp"});
@@ -305,6 +355,39 @@ TEST_F(CliProcess, AllTypesReadsWhatThePeerWrote) {
       ++n;
     }
     EXPECT_EQ(n, vertices.size());
+  }
+}
+
+// A set without points names --all-types only when its header's type is one that the option
+// reads; with the option given, or for any other type, the failure is the plain one.
+TEST_F(CliProcess, NoPointsNamesAllTypesOnlyForItsTypes) {
+  const std::string plain = "No points in the shape file";
+  struct Case {
+    std::int32_t headerType;
+    bool allTypes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {15, false, plain + "; its type PolygonZ is read with --all-types"},
+      {18, false, plain + "; its type MultiPointZ is read with --all-types"},
+      {21, false, plain + "; its type PointM is read with --all-types"},
+      {23, false, plain + "; its type PolyLineM is read with --all-types"},
+      {25, false, plain + "; its type PolygonM is read with --all-types"},
+      {28, false, plain + "; its type MultiPointM is read with --all-types"},
+      {31, false, plain + "; its type MultiPatch is read with --all-types"},
+      {15, true, plain},
+      {1, false, plain},
+      {13, false, plain},
+      {2, false, plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headerType);
+    // Only a null record: no points in any mode.
+    ShapeSetBuilder set(HeaderFields{.shapeType = c.headerType});
+    set.Record(NullContent()).Write(Work("empty"));
+    const ProcessResult r = c.allTypes ? Run({"--all-types", "empty.shp"}) : Run({"empty.shp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "lodrin-convert: empty.shp: " + c.reason + "\n");
   }
 }
 

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/io_hooks.h"
 #include "platform/ui_hooks.h"
 #include "tests/common/temp_dir.h"
 
@@ -329,9 +332,11 @@ TEST_F(GCPSaveTest, NothingToWriteGivesFalseWithoutAFile) {
 }
 
 TEST_F(GCPSaveTest, FailuresShowTheSystemMessageAndKeepModified) {
-  // A full device through a link in our folder, and a folder we may not write to.
+  // A full disk when the text goes out, and a folder we may not write to.
   const std::string full = File("full.gcp");
-  std::filesystem::create_symlink("/dev/full", full);
+  platform::SetIoFaultHook([prefix = File("full")](platform::IoStep step, const std::string& path) {
+    return step == platform::IoStep::kWrite && path.starts_with(prefix) ? ENOSPC : 0;
+  });
   const std::string locked = File("locked");
   std::filesystem::create_directory(locked);
   ::chmod(locked.c_str(), 0500);
@@ -343,7 +348,7 @@ TEST_F(GCPSaveTest, FailuresShowTheSystemMessageAndKeepModified) {
     bool skip;
   };
   const Case cases[] = {
-      {full, "Error in output file:\rNo space left on device", !std::filesystem::exists("/dev/full")},
+      {full, "Error in output file:\rNo space left on device", false},
       {locked + "/out.gcp", "Error in output file:\rPermission denied", canWriteLocked},
       {File("missing/out.gcp"), "Error in output file:\rNo such file or directory", false},
       {dir_.Path().string(), "Error in output file:\rIs a directory", false},
@@ -369,6 +374,10 @@ TEST_F(GCPSaveTest, FailuresShowTheSystemMessageAndKeepModified) {
       list.OnChange = nullptr;
     }
   }
+  platform::SetIoFaultHook(nullptr);
+  // Nothing was left behind: the file appears only when it was written whole.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_EQ(entry.path().filename(), "locked");
 }
 
 // A converter streams points through the writer in lists or one by one; the file must be byte for byte the
@@ -430,9 +439,11 @@ TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
 // failure shows at the step that hands the bytes to the system: Close for a few points, Append
 // for a few megabytes.
 TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A full disk: every write of the text fails.
   const std::string full = File("full.gcp");
-  std::filesystem::create_symlink("/dev/full", full);
+  platform::SetIoFaultHook([](platform::IoStep step, const std::string&) {
+    return step == platform::IoStep::kWrite ? ENOSPC : 0;
+  });
   TGCPList few;
   few.Add(nullptr);
   TGCPList many;
@@ -450,6 +461,8 @@ TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Error in output file:\rNo space left on device");
   }
+  platform::SetIoFaultHook(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(full));
   MessageRecorder messages;
   TGCPWriter unnamed;
   EXPECT_FALSE(unnamed.Create("", few));

@@ -77,17 +77,28 @@ TEST(StrToFloatDefaultTest, Table) {
       {".e5", 0},
       {"e5", 0},
       {"-E1", 0},
-      // Beyond the range of 64-bit floats: the nearest values, infinity or zero.
-      {"1e400", kInf},
-      {"-1e400", -kInf},
-      {"0.001e312", kInf},
+      // Too large for a 64-bit float: the default, never an infinity.
+      {"1e400", 7},
+      {"-1e400", 7},
+      {"+1E+309", 7},
+      {"0.001e312", 7},
+      {"2,5e308", 7},
+      {"-.18e310", 7},
+      {"1.7976931348623159e308", 7},  // rounds up past the largest double
+      {"1e99999999999999999999999", 7},
+      {"1e308", 1e308},
+      {"-1.7976931348623157e308", -1.7976931348623157e308},
+      {"1.7976931348623158e308", 1.7976931348623157e308},  // rounds down to the largest double
+      {"0.0001e312", 1e308},
+      // Too small: what it rounds to, a subnormal or zero.
       {"1e-400", 0},
       {"-1e-400", 0},
       {"12345e-328", 0},
       {"3e-324", std::numeric_limits<double>::denorm_min()},
-      {"1e99999999999999999999999", kInf},
       {"1e-99999999999999999999999", 0},
       {"4.9e-324", 4.9e-324},
+      {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
+      {"1e-310", 1e-310},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -111,8 +122,16 @@ TEST(StrToFloatDefaultTest, LongTextIsJudgedWhole) {
   EXPECT_EQ(StrToFloatDefault(std::string(300, '1') + "x", 7), 7);
   EXPECT_EQ(StrToFloatDefault("1" + std::string(299, '0'), 7), 1e299);
   EXPECT_EQ(StrToFloatDefault("17976931348623157" + std::string(292, '0') + ".0", 7), 1.7976931348623157e308);
-  EXPECT_EQ(StrToFloatDefault("18" + std::string(307, '0'), 7), kInf);
   EXPECT_EQ(StrToFloatDefault("0," + std::string(400, '0') + "5e401", 7), 5);
+  // Long digit runs beyond the 64-bit range take the default, whatever the sign or mark.
+  for (const std::string& text : {"18" + std::string(307, '0'), "1" + std::string(400, '0'),
+                                  "-1" + std::string(400, '0'), "1" + std::string(400, '0') + ",25",
+                                  "  1" + std::string(400, '0') + ".\t", std::string(309, '9') + "e0"}) {
+    SCOPED_TRACE(text.size());
+    EXPECT_EQ(StrToFloatDefault(text, 7), 7);
+    EXPECT_EQ(StrToFloatDefault(text, -1.5), -1.5);
+  }
+  EXPECT_EQ(StrToFloatDefault("1" + std::string(400, '0') + "e-380", 7), 1e20);
 }
 
 TEST(StrToFloatDefaultTest, ReadsEveryFixedTextBack) {

@@ -26,6 +26,7 @@
 #include "platform/io_hooks.h"
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
+#include "support/RLMap.h"
 #include "tests/common/temp_dir.h"
 
 extern char** environ;
@@ -122,6 +123,7 @@ struct FaultCase {
   Direction direction;
   platform::IoStep step;
   const char* outputExt;  // the hook fails this step on paths ending so
+  int occurrence = 1;     // ... the n-th time it is taken
 };
 
 // The input of a conversion in the given direction, of n points: base.shp (with base.shx) or
@@ -137,25 +139,31 @@ std::string WriteInput(const std::string& base, Direction direction, int n) {
 
 class OutputFaultTest : public RobustnessTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(OutputFaultTest, FailedStepIsAFailedConversionAndTheInputStays) {
+// A failure at any step of any output file fails the conversion, leaves no file of it behind
+// (no temporary either) and keeps the outputs of an earlier conversion byte for byte.
+TEST_P(OutputFaultTest, FailedStepLeavesNoOutputAndKeepsTheEarlierOne) {
   const FaultCase& c = GetParam();
-  const std::string input = WriteInput(File("in"), c.direction, 50);
+  // The earlier outputs come from a smaller input, so they differ from what the failed
+  // conversion would have written.
+  const std::string input = WriteInput(File("in"), c.direction, 3);
+  ASSERT_EQ(RunConversion(c.direction, input, DefaultDrivers()), std::string(kSuccess));
+  WriteInput(File("in"), c.direction, 50);
   const Snapshot before = TakeSnapshot(dir_.Path());
   int hits = 0;
   const std::string ext = c.outputExt;
   platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
     if (step != c.step || !path.ends_with(ext)) return 0;
-    ++hits;
-    return ENOSPC;
+    return ++hits == c.occurrence ? ENOSPC : 0;
   });
   const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
   platform::SetIoFaultHook(nullptr);
   ASSERT_TRUE(status.has_value());
-  EXPECT_GT(hits, 0) << "the step was never taken";
+  EXPECT_GE(hits, c.occurrence) << "the step was never taken";
   EXPECT_NE(*status, kSuccess);
-  EXPECT_FALSE(status->empty());
-  // The inputs are as they were (outputs may be partly written).
-  ExpectKept(before, dir_.Path());
+  // The status names the file that failed and the system's reason.
+  EXPECT_NE(status->find(ext), std::string::npos) << *status;
+  EXPECT_NE(status->find("No space left on device"), std::string::npos) << *status;
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,20 +171,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"GcpCreate", Direction::kShapeToGcp, platform::IoStep::kCreate, ".gcp"},
                       FaultCase{"GcpWrite", Direction::kShapeToGcp, platform::IoStep::kWrite, ".gcp"},
                       FaultCase{"GcpClose", Direction::kShapeToGcp, platform::IoStep::kClose, ".gcp"},
+                      FaultCase{"GcpRename", Direction::kShapeToGcp, platform::IoStep::kRename, ".gcp"},
                       FaultCase{"ShpCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shp"},
                       FaultCase{"ShpWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp"},
+                      FaultCase{"ShpLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp", 20},
                       FaultCase{"ShpClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shp"},
+                      FaultCase{"ShpRename", Direction::kGcpToShape, platform::IoStep::kRename, ".shp"},
                       FaultCase{"ShxCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shx"},
                       FaultCase{"ShxWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx"},
+                      FaultCase{"ShxLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx", 20},
                       FaultCase{"ShxClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shx"},
+                      FaultCase{"ShxRename", Direction::kGcpToShape, platform::IoStep::kRename, ".shx"},
                       FaultCase{"DbfCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".DBF"},
                       FaultCase{"DbfOpen", Direction::kGcpToShape, platform::IoStep::kOpen, ".DBF"},
                       FaultCase{"DbfWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF"},
+                      FaultCase{"DbfLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF", 20},
                       FaultCase{"DbfSeek", Direction::kGcpToShape, platform::IoStep::kSeek, ".DBF"},
-                      FaultCase{"DbfClose", Direction::kGcpToShape, platform::IoStep::kClose, ".DBF"}),
+                      FaultCase{"DbfClose", Direction::kGcpToShape, platform::IoStep::kClose, ".DBF"},
+                      FaultCase{"DbfRename", Direction::kGcpToShape, platform::IoStep::kRename, ".DBF"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.label); });
 
-// /dev/full through a link at an output name: every write reports a full disk.
+// /dev/full through a link at an output name: a device is never replaced by a file, so the
+// conversion is refused before anything is written, and the link stays.
 struct FullCase {
   const char* label;
   Direction direction;
@@ -185,7 +201,7 @@ struct FullCase {
 
 class DevFullTest : public RobustnessTest, public ::testing::WithParamInterface<FullCase> {};
 
-TEST_P(DevFullTest, FullDiskIsAFailedConversionAndTheInputStays) {
+TEST_P(DevFullTest, DeviceAtAnOutputNameIsAFailedConversionAndEverythingStays) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const FullCase& c = GetParam();
   const std::string input = WriteInput(File("in"), c.direction, 200);
@@ -194,7 +210,7 @@ TEST_P(DevFullTest, FullDiskIsAFailedConversionAndTheInputStays) {
   const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, kSuccess);
-  ExpectKept(before, dir_.Path());
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, DevFullTest,
@@ -494,6 +510,195 @@ TEST_F(RobustnessTest, HundredMegabyteLineLoads) {
   EXPECT_EQ(list.Items(0)->GetName().size(), kSize);
   EXPECT_EQ(list.Items(0)->GetMapX(), 3.0);
 }
+
+// ---- one table per shape set ----
+
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+
+// A set written where a table of its base name exists in another letter case (roads.dbf, as
+// other programs write it): the new table replaces that file, as on a system that ignores
+// letter case, instead of standing beside it, so that readers never pair the new points with
+// the old table's rows.
+TEST_F(RobustnessTest, TheTableReplacesOneOfItsNameInAnotherLetterCase) {
+  WriteText(File("roads.gcp"), GcpText(4));
+  for (const char* ext : {".dbf", ".Dbf"}) {
+    SCOPED_TRACE(ext);
+    for (const std::string& name : Names(dir_.Path()))
+      if (name != "roads.gcp") fs::remove(File(name));
+    WriteText(File(std::string("roads") + ext), "an old table");
+    ASSERT_EQ(ConvertGcpToShape(File("roads.gcp"), File("roads.shp")), kSuccess);
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"roads" + std::string(ext), "roads.gcp", "roads.shp", "roads.shx"}));
+    const auto table = ReadBytes(File(std::string("roads") + ext));
+    ASSERT_EQ(table.size(), 65u + 10u * 4u + 1u);  // four records of the NAME field
+    EXPECT_EQ(table[0], 3);
+  }
+  // With the table in its own spelling present, that one is replaced.
+  WriteText(File("roads.DBF"), "the set's own table");
+  ASSERT_EQ(ConvertGcpToShape(File("roads.gcp"), File("roads.shp")), kSuccess);
+  EXPECT_EQ(ReadText(File("roads.Dbf")).size(), 65u + 10u * 4u + 1u);
+  EXPECT_EQ(ReadBytes(File("roads.DBF")), ReadBytes(File("roads.Dbf")));
+}
+
+// A GCP file chosen under a name that makes it the set's table (roads.dbf converted to
+// roads.shp) is never overwritten by that table.
+TEST_F(RobustnessTest, AGcpInputThatWouldBecomeTheTableIsRefused) {
+  WriteText(File("roads.dbf"), GcpText(3));
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  const std::string status = ConvertGcpToShape(File("roads.dbf"), File("roads.shp"));
+  EXPECT_NE(status.find("is the input file"), std::string::npos) << status;
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+}
+
+// ---- inputs changed while they are read ----
+
+// A shape set that another program shortens while it is converted (here from the progress
+// call made before the first point is written): the conversion fails with its message instead
+// of ending the process or writing the zeros it then reads, and it leaves no output.
+TEST_F(RobustnessTest, ShapeSetShortenedDuringTheConversionFails) {
+  struct Case {
+    const char* ext;
+    std::uintmax_t keep;
+  };
+  for (const Case c : {Case{".shp", 100 + 28 * 1000}, Case{".shp", 0}, Case{".shx", 100 + 8 * 10}}) {
+    SCOPED_TRACE(std::string(c.ext) + " cut to " + std::to_string(c.keep));
+    WritePointSet(File("big"), 200000);
+    ConvertOptions options;
+    bool shortened = false;
+    options.progress = [&](std::uint64_t, std::uint64_t) {
+      if (!shortened) fs::resize_file(File(std::string("big") + c.ext), c.keep);
+      shortened = true;
+    };
+    EXPECT_EQ(ConvertShapeToGcpWith(File("big.shp"), File("big.gcp"), options), kShapeFileChanged);
+    EXPECT_TRUE(shortened);
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"big.shp", "big.shx"}));
+  }
+}
+
+// The same for a GCP file shortened while it loads (here when the first point is added).
+TEST_F(RobustnessTest, GcpFileShortenedWhileItLoadsFails) {
+  for (const std::uintmax_t keep : {std::uintmax_t{0}, std::uintmax_t{1000}, std::uintmax_t{400000}}) {
+    SCOPED_TRACE(keep);
+    WriteText(File("big.gcp"), GcpText(20000));  // about 1.2 MB, several reads of the line reader
+    TGCPList list;
+    bool shortened = false;
+    list.OnChange = [&](TGCPList&) {
+      if (!shortened) fs::resize_file(File("big.gcp"), keep);
+      shortened = true;
+    };
+    EXPECT_FALSE(list.LoadFromFile(File("big.gcp")));
+    EXPECT_EQ(list.ReadError(), kFileChangedMessage);
+  }
+}
+
+// Two conversions that write each other's inputs, the second run while the first is reading
+// (from its progress call): each reads its input as it was when it opened it, and both write
+// exactly what they would have written alone.
+TEST_F(RobustnessTest, ConversionsThatWriteEachOthersInputsBothComplete) {
+  // What each writes alone, made in folders of their own.
+  fs::create_directory(File("shp"));
+  fs::create_directory(File("gcp"));
+  WritePointSet(File("shp/m"), 100000);
+  WriteText(File("gcp/m.gcp"), GcpText(30000));
+  ASSERT_EQ(ConvertShapeToGcp(File("shp/m.shp"), File("shp/m.gcp")), kSuccess);
+  ASSERT_EQ(ConvertGcpToShape(File("gcp/m.gcp"), File("gcp/m.shp")), kSuccess);
+
+  for (const bool shapeFirst : {true, false}) {
+    SCOPED_TRACE(shapeFirst ? "shape to GCP first" : "GCP to shape first");
+    WritePointSet(File("m"), 100000);
+    WriteText(File("m.gcp"), GcpText(30000));
+    std::string inner;
+    ConvertOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t) {
+      if (!inner.empty()) return;
+      inner = shapeFirst ? ConvertGcpToShape(File("m.gcp"), File("m.shp")) : ConvertShapeToGcp(File("m.shp"), File("m.gcp"));
+    };
+    const std::string outer = shapeFirst ? ConvertShapeToGcpWith(File("m.shp"), File("m.gcp"), options)
+                                         : ConvertGcpToShapeWith(File("m.gcp"), File("m.shp"), options);
+    EXPECT_EQ(outer, kSuccess);
+    EXPECT_EQ(inner, kSuccess);
+    // The conversion that ran last wrote its files last.
+    if (shapeFirst) {
+      EXPECT_EQ(ReadBytes(File("m.gcp")), ReadBytes(File("shp/m.gcp")));
+      EXPECT_EQ(ReadBytes(File("m.shp")), ReadBytes(File("gcp/m.shp")));
+    } else {
+      EXPECT_EQ(ReadBytes(File("m.shp")), ReadBytes(File("gcp/m.shp")));
+      EXPECT_EQ(ReadBytes(File("m.shx")), ReadBytes(File("gcp/m.shx")));
+      EXPECT_EQ(ReadBytes(File("m.DBF")), ReadBytes(File("gcp/m.DBF")));
+    }
+  }
+}
+
+#ifdef LODRIN_EXE
+// The window program converting without a display, killed at random moments: whatever moment
+// it dies at, every final output name holds either the earlier file or the complete output,
+// never a part of it (temporary files may be left beside them).
+TEST_F(RobustnessTest, KilledConversionNeverLeavesAPartialOutput) {
+  if (!fs::exists(LODRIN_EXE)) GTEST_SKIP() << "no window program";
+  struct Case {
+    Direction direction;
+    std::vector<std::string> outputs;
+  };
+  const Case cases[] = {{Direction::kShapeToGcp, {"in.gcp"}}, {Direction::kGcpToShape, {"in.shp", "in.shx", "in.DBF"}}};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("QT_QPA_PLATFORM=")) env.emplace_back(v);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  unsigned seed = 12345;
+  for (const Case& c : cases) {
+    // The complete outputs, and earlier ones of another input, made in folders of their own.
+    fs::create_directories(File("full"));
+    fs::create_directories(File("early"));
+    const std::string fullInput = WriteInput(File("full/in"), c.direction, 400000);
+    ASSERT_EQ(RunConversion(c.direction, fullInput, DefaultDrivers()), std::string(kSuccess));
+    ASSERT_EQ(RunConversion(c.direction, WriteInput(File("early/in"), c.direction, 5), DefaultDrivers()),
+              std::string(kSuccess));
+    fs::create_directories(File("run"));
+    const std::string input = WriteInput(File("run/in"), c.direction, 400000);
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(input + " round " + std::to_string(round));
+      for (const std::string& out : c.outputs) {
+        fs::remove(File("run/" + out));
+        if (round % 2 == 1) fs::copy_file(File("early/" + out), File("run/" + out));
+      }
+      std::string exe = LODRIN_EXE, arg = input;
+      char* argv[] = {exe.data(), arg.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      seed = seed * 1103515245u + 12345u;
+      ::usleep((seed >> 8) % 250000);
+      ::kill(pid, SIGKILL);
+      int wstatus = 0;
+      ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+      for (const std::string& out : c.outputs) {
+        const std::string path = File("run/" + out);
+        if (!fs::exists(path)) {
+          EXPECT_EQ(round % 2, 0) << out << ": the earlier file is gone";
+          continue;
+        }
+        const auto bytes = ReadBytes(path);
+        const bool complete = bytes == ReadBytes(File("full/" + out));
+        const bool earlier = round % 2 == 1 && bytes == ReadBytes(File("early/" + out));
+        EXPECT_TRUE(complete || earlier) << out << " holds " << bytes.size() << " bytes of neither";
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace lodrin

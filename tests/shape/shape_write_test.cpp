@@ -222,43 +222,68 @@ TEST_F(ShapeWriteTest, OtherTypesWriteHeaderOnlyFiles) {
   EXPECT_EQ(ReadBytes(File("mp.DBF")), expected.dbf);
 }
 
-TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalse) {
+// A failure at any step of any of the three files, also at a later write than the first: the
+// result is false, LastError and WriteErrorFile say what failed, the set written before stays
+// byte for byte and no file of the failed writing is left (the files are written under other
+// names and replace the set only once all three are complete).
+TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalseAndKeepTheEarlierSet) {
   struct Case {
     const char* name;
     platform::IoStep step;
     const char* fileSuffix;  // the file whose step fails
+    int occurrence;          // ... the n-th time the step is taken for it
   };
   const Case cases[] = {
-      {"create main", platform::IoStep::kCreate, ".shp"},
-      {"create index", platform::IoStep::kCreate, ".shx"},
-      {"create table", platform::IoStep::kCreate, ".DBF"},
-      {"open table", platform::IoStep::kOpen, ".DBF"},
-      {"write main", platform::IoStep::kWrite, ".shp"},
-      {"write index", platform::IoStep::kWrite, ".shx"},
-      {"write table", platform::IoStep::kWrite, ".DBF"},
-      {"close main", platform::IoStep::kClose, ".shp"},
-      {"close index", platform::IoStep::kClose, ".shx"},
-      {"close table", platform::IoStep::kClose, ".DBF"},
-      {"seek table", platform::IoStep::kSeek, ".DBF"},
+      {"create main", platform::IoStep::kCreate, ".shp", 1},
+      {"create index", platform::IoStep::kCreate, ".shx", 1},
+      {"create table", platform::IoStep::kCreate, ".DBF", 1},
+      {"open table", platform::IoStep::kOpen, ".DBF", 1},
+      {"write main header", platform::IoStep::kWrite, ".shp", 1},
+      {"write a main record", platform::IoStep::kWrite, ".shp", 3},
+      {"write index header", platform::IoStep::kWrite, ".shx", 1},
+      {"write an index entry", platform::IoStep::kWrite, ".shx", 3},
+      {"write table header", platform::IoStep::kWrite, ".DBF", 1},
+      {"write a table record", platform::IoStep::kWrite, ".DBF", 6},
+      {"close main", platform::IoStep::kClose, ".shp", 1},
+      {"close index", platform::IoStep::kClose, ".shx", 1},
+      {"close table", platform::IoStep::kClose, ".DBF", 2},
+      {"seek table", platform::IoStep::kSeek, ".DBF", 1},
+      {"replace main", platform::IoStep::kRename, ".shp", 1},
+      {"replace index", platform::IoStep::kRename, ".shx", 1},
+      {"replace table", platform::IoStep::kRename, ".DBF", 1},
   };
+  const std::vector<Xy> earlier = {{7, 8}};
+  const std::vector<Xy> points = {{1, 2}, {3, 4}, {5, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string base = File(std::string("f") + std::to_string(&c - cases));
-    const std::string target = base + c.fileSuffix;
-    int faults = 0;
+    const std::filesystem::path folder = dir_.Path() / (std::string("f") + std::to_string(&c - cases));
+    std::filesystem::create_directory(folder);
+    const std::string base = (folder / "pts").string();
+    TShapeFile first;
+    Gather(first, earlier);
+    ASSERT_TRUE(first.WriteFiles(base + ".shp"));
+
+    int taken = 0;
     platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
-      if (step != c.step || path != target) return 0;
-      ++faults;
-      return ENOSPC;
+      if (step != c.step || !path.ends_with(c.fileSuffix)) return 0;
+      return ++taken == c.occurrence ? ENOSPC : 0;
     });
     TShapeFile file;
-    Gather(file, {{1, 2}, {3, 4}});
+    Gather(file, points);
     EXPECT_FALSE(file.WriteFiles(base + ".shp"));
-    EXPECT_GT(faults, 0);
     platform::SetIoFaultHook(nullptr);
+    EXPECT_GE(taken, c.occurrence);
+    EXPECT_EQ(file.LastError(), ENOSPC);
+    EXPECT_EQ(file.WriteErrorFile(), base + c.fileSuffix);
+    ExpectFiles(base, earlier);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 3u);
+
     // The object stays usable: the same points can be written again.
     ASSERT_TRUE(file.WriteFiles(base + ".shp"));
-    ExpectFiles(base, {{1, 2}, {3, 4}});
+    EXPECT_EQ(file.LastError(), 0);
+    ExpectFiles(base, points);
   }
 }
 

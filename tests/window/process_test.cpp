@@ -21,10 +21,12 @@ class ProcessTest : public TempDirTest {
  protected:
   // Runs build/lodrin with no display in the temporary folder; a run that hangs is stopped
   // after a minute and gives 124.
-  int RunHeadless(const std::vector<std::string>& args) {
+  int RunHeadless(const std::vector<std::string>& args) { return RunWith("", args); }
+  // The same with further environment settings ("DISPLAY=:99").
+  int RunWith(const std::string& settings, const std::vector<std::string>& args) {
     std::string command = "cd " + Quote(dir_.Path().string()) +
-                          " && timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                          Quote(LODRIN_EXE);
+                          " && timeout -k 5 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + settings +
+                          " " + Quote(LODRIN_EXE);
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " >" + Quote(stdoutPath_) + " 2>" + Quote(stderrPath_);
     const int status = std::system(command.c_str());
@@ -104,6 +106,74 @@ TEST_F(ProcessTest, WithoutDisplayAndWithoutAFileItSaysSoAndEnds) {
   }
 }
 
+// Without a display nobody sees a status bar or a message box: a conversion that does not
+// finish, and a file that is not converted, is said in one line on stderr (file and reason,
+// no carriage return), and the exit code stays 0.
+TEST_F(ProcessTest, WithoutDisplayEveryFailureIsOneLineOnStderr) {
+  WriteText(File("lonely.shp"), "no index beside it");
+  WritePointShapeFiles("nopoints");
+  {
+    Bytes shx;  // an index of the right header but no entries: no record, no point
+    const auto full = ReadBytes(File("nopoints.shx"));
+    WriteBytes(File("nopoints.shx"), std::vector<std::uint8_t>(full.begin(), full.begin() + 100));
+  }
+  WriteText(File("damaged.shp"), "not a shape file at all");
+  WriteText(File("damaged.shx"), "nor an index");
+  WriteText(File("pts.gcp"), "P1\tYes\t0\t0\t1\t2\t3\r\n");
+  std::filesystem::create_directory(File("pts.shx"));  // a folder where an output should go
+  WriteText(File("table.DBF"), "a table");
+  WritePointShapeFiles("fine");
+  struct Case {
+    const char* arg;
+    const char* reason;  // a part of the line
+  };
+  const Case cases[] = {
+      {"lonely.shp", "index file (.shx) does not exist"},
+      {"nopoints.shp", "No points in the shape file"},
+      {"damaged.shp", "shorter than its 100-byte header"},
+      {"pts.gcp", "Cannot write the output file pts.shx: Is a directory"},
+      {"table.DBF", "neither a .shp nor a .gcp file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    EXPECT_EQ(RunHeadless({c.arg}), 0);
+    const std::string err = Stderr();
+    EXPECT_EQ(err.rfind("lodrin: " + std::string(c.arg) + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  }
+  // A conversion that finishes says nothing.
+  EXPECT_EQ(RunHeadless({"fine.shp"}), 0);
+  EXPECT_EQ(Stderr(), "");
+  EXPECT_EQ(Names().count("fine.gcp"), 1u);
+  EXPECT_EQ(Names().count("table.shp"), 0u);
+}
+
+// A display that is named but does not answer counts as none, instead of ending the program
+// in the window toolkit: a file is converted without a window, and without one the program
+// says so and ends with code 1.
+TEST_F(ProcessTest, ADisplayThatCannotBeOpenedCountsAsNone) {
+  WritePointShapeFiles("survey");
+  const std::string runtime = File("runtime");
+  std::filesystem::create_directory(runtime);
+  const char* settings[] = {"DISPLAY=:99", "DISPLAY=nowhere.invalid:0", "WAYLAND_DISPLAY=no-such-socket XDG_RUNTIME_DIR=" ,
+                            "QT_QPA_PLATFORM=xcb DISPLAY=:98"};
+  for (const char* raw : settings) {
+    std::string setting = raw;
+    if (setting.ends_with("XDG_RUNTIME_DIR=")) setting += Quote(runtime);
+    SCOPED_TRACE(setting);
+    std::filesystem::remove(File("survey.gcp"));
+    EXPECT_EQ(RunWith(setting, {"survey.shp"}), 0) << Stderr();
+    EXPECT_EQ(Stderr(), "");
+    EXPECT_EQ(Names().count("survey.gcp"), 1u);
+    EXPECT_EQ(RunWith(setting, {}), 1);
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("display"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  }
+}
+
 // The window lives in a module beside the program (or in its installed module folder). A copy
 // of the program without it converts files as before, and a window it cannot load is reported
 // on one line with exit code 1, not as a crash.
@@ -118,7 +188,9 @@ TEST_F(ProcessTest, ProgramWithoutItsWindowModuleStillConvertsAndSaysWhatIsMissi
             0);
   EXPECT_TRUE(std::filesystem::exists(File("survey.gcp")));
 
-  const int status = std::system((cd + "env -u QT_QPA_PLATFORM DISPLAY=:97 " + Quote(program) + " >" +
+  // A window platform whose display the program does not probe itself: it goes on to load the
+  // window.
+  const int status = std::system((cd + "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=vnc " + Quote(program) + " >" +
                                   Quote(bin.File("out.txt")) + " 2>" + Quote(bin.File("err.txt")))
                                      .c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the window program on a virtual X server, finds its window by the caption, checks
-# where it is and how large its client area is, takes a screenshot and closes the window
-# through File > Exit.
+# the caption it shows, where it is and how large its client area is, takes a screenshot and
+# closes the window through File > Exit.
 # Usage: xvfb_screenshot.sh LODRIN_EXE OUTPUT_DIR   (the screenshot: OUTPUT_DIR/lodrin_window.png)
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -63,6 +63,10 @@ import -window root "$out/lodrin_window.png"
 echo "screenshot: $out/lodrin_window.png"
 
 status=0
+# The caption as desktops show it (the EWMH name, which xdotool reads before the ICCCM one) is
+# the window's own text alone: the toolkit appends nothing to it, such as a program name.
+shown=$(xdotool getwindowname "$wid")
+[ "$shown" = "$caption" ] || { echo "FAIL: caption shown \"$shown\", expected \"$caption\"" >&2; status=1; }
 # Without a window manager there is no frame: the X window is the client area, menu bar
 # included. The client area below the menu bar is 349 x 145.
 [ "$width" -eq 349 ] || { echo "FAIL: width $width, expected 349" >&2; status=1; }
