@@ -23,7 +23,8 @@ struct ConvertOptions {
   // GCP output: decimals of the written values, 0 to 9 (TGCPList::Decimals).
   int decimals = 3;
   // Called now and then with the points converted so far and the expected total, and once
-  // more with done == total when the output has been written.
+  // more with done == total when the output has been written. GCP input is converted as it is
+  // read, before its number of points is known: there both count lines of a typical length.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
   // When set, receives the number of points converted (also 0 after a failure).
   std::uint64_t* pointCount = nullptr;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/convert.h"
-#include "gcp/GCPList.h"
+#include "gcp/GCPStream.h"
 #include "platform/fs.h"
 #include "shape/Shape.h"
 #include "support/RLMap.h"
@@ -29,19 +29,28 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   TShapeFile shape;
   shape.SetMode(ShapeFileMode::Write);
   shape.SetShapeType(shape_type::kPoint);
-  TGCPList list;
-  if (!list.LoadFromFile(inputPath)) {
+  // Each point line goes to the shape writer as it is read: only its X and Y are kept (the
+  // writer numbers the records itself), so the file's points are never held as a list.
+  // Progress is reported from the first point on and counts lines of a typical length, since
+  // the number of points is not known before the end.
+  constexpr std::uint64_t kTypicalLineBytes = 64;
+  constexpr std::uint64_t kProgressStep = 1 << 16;
+  std::uint64_t total = 0;
+  std::string error;
+  const bool read = ReadGcpGroundPoints(
+      inputPath,
+      [&](double x, double y, std::uint64_t at, std::uint64_t size) {
+        shape.AddPoint({}, x, y);
+        if (options.progress && (++total == 1 || total % kProgressStep == 0))
+          options.progress(at / kTypicalLineBytes, size / kTypicalLineBytes);
+      },
+      error);
+  if (!read) {
     if (!FileExists(inputPath)) return "Cannot read the GCP file: " + inputPath + " does not exist";
-    if (list.ReadError() == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
+    if (error == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
     return "Cannot read the GCP file " + inputPath + ": it is empty or cannot be read";
   }
-  // Only the ground X and Y reach the shape file; the name is dropped by AddPoint.
-  const auto total = static_cast<std::uint64_t>(list.Count());
-  if (options.progress) options.progress(0, total);
-  for (int i = 0; i < list.Count(); ++i) {
-    shape.AddPoint(list.PointName(i), list.PointMapX(i), list.PointMapY(i));
-    if (options.progress && (i + 1) % (1 << 16) == 0) options.progress(static_cast<std::uint64_t>(i) + 1, total);
-  }
+  total = static_cast<std::uint64_t>(shape.PointsAdded());
 
   if (!shape.WriteFiles(outputPath))
     return "Cannot write the output file " + shape.WriteErrorFile() + ": " +

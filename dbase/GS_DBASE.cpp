@@ -272,6 +272,27 @@ void GS_dBase_DB::PutRecord(std::int32_t n) {
 
 void GS_dBase_DB::AppendRecord() { PutRecord(0); }
 
+void GS_dBase_DB::AppendRecords(std::span<const std::byte> records) {
+  const auto length = static_cast<std::size_t>(record_length_ > 0 ? record_length_ : 0);
+  const std::size_t count = length == 0 ? 0 : records.size() / length;
+  if (count == 0) return;
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - num_recs_)) {
+    last_result_ = kTableFull;
+    success_ = false;
+    return;
+  }
+  const std::uint64_t offset = static_cast<std::uint64_t>(header_length_) +
+                               static_cast<std::uint64_t>(num_recs_) * static_cast<std::uint64_t>(record_length_);
+  num_recs_ += static_cast<std::int32_t>(count);
+  last_result_ = table_file_.Seek(offset);
+  if (last_result_ == 0) {
+    last_result_ = table_file_.Write(records.first(count * length));
+    current_record_ = num_recs_;
+    state_ = kModified;
+  }
+  success_ = last_result_ == 0;
+}
+
 void GS_dBase_DB::WriteRecord() {
   if (!record_buffer_.empty()) record_buffer_[0] = kSpace;
   PutRecord(current_record_);

@@ -83,6 +83,11 @@ class GS_dBase_DB : public TObject {
   // Marks RecordBuffer as a live record (byte 0 := space) and writes it at CurrentRecord;
   // with CurrentRecord 0 it appends.
   void WriteRecord();
+  // Appends whole records after the last one with one positioning and one write: records
+  // holds a whole number of RecordLength-byte records, each with its deletion flag, and the
+  // file gets the bytes that an AppendRecord and WriteRecord for each would have given it. Like
+  // an append, it raises NumRecs before positioning.
+  void AppendRecords(std::span<const std::byte> records);
   // After records were written: the date, the record count and the end mark; then closes.
   void CloseTable();
 

@@ -1,4 +1,5 @@
 // The point shape file set writer of TShapeFile's write state.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
@@ -24,6 +26,8 @@ constexpr std::int32_t kPointContentWords = 10;  // type + X + Y = 20 bytes
 constexpr std::uint64_t kPointRecordBytes = 28;  // record header + content
 constexpr std::uint64_t kIndexEntryBytes = 8;
 constexpr std::uint8_t kNameFieldLength = 9;
+// Records formatted before they go to their files together.
+constexpr std::uint64_t kChunkRecords = 4096;
 
 // CloseTable on a way out that already failed: its own outcome no longer matters.
 void CloseQuietly(GS_dBase_DB& table) noexcept {
@@ -121,31 +125,45 @@ bool TShapeFile::WriteAll(const std::string& path) {
 
       WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * n) / 2));
       if (int rc = main_file.Write(header, kHeaderSize)) return fail(shpPath, rc);
-      std::array<std::byte, kPointRecordBytes> record{};
-      WriteBE32(record.data() + 4, kPointContentWords);
-      WriteLE32(record.data() + 8, shape_type_);
+      // Records are formatted a chunk at a time and each chunk goes to its file in one write:
+      // the main records, then the table records, whose NAME field the field accessor fills.
+      const std::span<std::byte> tableRecord = table.RecordBuffer();
+      const std::size_t tableBytes = tableRecord.size();
+      const std::uint64_t chunkRecords = std::min<std::uint64_t>(n, kChunkRecords);
+      std::vector<std::byte> records(static_cast<std::size_t>(chunkRecords * kPointRecordBytes));
+      std::vector<std::byte> rows(static_cast<std::size_t>(chunkRecords) * tableBytes);
       const std::byte* stored = n > 0 ? point_store_->Data() : nullptr;  // X, Y of every point
       char name[16];
-      for (std::uint64_t i = 0; i < n; ++i) {
-        const auto number = static_cast<std::int32_t>(i + 1);
-        WriteBE32(record.data(), number);
-        std::memcpy(record.data() + 12, stored + 16 * i, 16);
-        if (int rc = main_file.Write(record.data(), record.size())) return fail(shpPath, rc);
-
-        name_field.PutString(std::string_view(name, std::to_chars(name, name + sizeof name, number).ptr));
-        table.AppendRecord();
-        if (int rc = table.LastResult()) return fail(dbfPath, rc);
-        table.WriteRecord();
+      for (std::uint64_t first = 0; first < n; first += chunkRecords) {
+        const std::uint64_t count = std::min(chunkRecords, n - first);
+        for (std::uint64_t k = 0; k < count; ++k) {
+          const auto number = static_cast<std::int32_t>(first + k + 1);
+          std::byte* record = records.data() + kPointRecordBytes * k;
+          WriteBE32(record, number);
+          WriteBE32(record + 4, kPointContentWords);
+          WriteLE32(record + 8, shape_type_);
+          std::memcpy(record + 12, stored + 16 * (first + k), 16);
+          name_field.PutString(std::string_view(name, std::to_chars(name, name + sizeof name, number).ptr));
+          tableRecord[0] = std::byte{' '};  // a live record
+          std::memcpy(rows.data() + tableBytes * k, tableRecord.data(), tableBytes);
+        }
+        if (int rc = main_file.Write(records.data(), static_cast<std::size_t>(count * kPointRecordBytes)))
+          return fail(shpPath, rc);
+        table.AppendRecords(std::span<const std::byte>(rows).first(static_cast<std::size_t>(count) * tableBytes));
         if (int rc = table.LastResult()) return fail(dbfPath, rc);
       }
 
       WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kIndexEntryBytes * n) / 2));
       if (int rc = index_file.Write(header, kHeaderSize)) return fail(shxPath, rc);
-      std::array<std::byte, kIndexEntryBytes> entry{};
-      for (std::uint64_t i = 0; i < n; ++i) {
-        WriteBE32(entry.data(), static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * i) / 2));
-        WriteBE32(entry.data() + 4, kPointContentWords);
-        if (int rc = index_file.Write(entry.data(), entry.size())) return fail(shxPath, rc);
+      for (std::uint64_t first = 0; first < n; first += chunkRecords) {
+        const std::uint64_t count = std::min(chunkRecords, n - first);
+        for (std::uint64_t k = 0; k < count; ++k) {
+          std::byte* entry = records.data() + kIndexEntryBytes * k;
+          WriteBE32(entry, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * (first + k)) / 2));
+          WriteBE32(entry + 4, kPointContentWords);
+        }
+        if (int rc = index_file.Write(records.data(), static_cast<std::size_t>(count * kIndexEntryBytes)))
+          return fail(shxPath, rc);
       }
 
       if (int rc = main_file.Close()) return fail(shpPath, rc);

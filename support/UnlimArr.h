@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 #include "support/TObject.h"
 #include "support/helpers.h"
@@ -30,12 +28,19 @@ class TUnLimitedArray : public TObject {
   std::int32_t GrowBy() const noexcept { return grow_by_; }
 
  private:
-  struct FreeDeleter {
-    void operator()(std::byte* p) const noexcept { std::free(p); }
+  // The storage comes from the platform's block allocator: it grows by moving pages, not
+  // copying them, so a store of hundreds of megabytes is never held twice.
+  struct Storage {
+    Storage() = default;
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    std::byte* get() const noexcept { return block; }
+    std::byte* block = nullptr;
+    std::uint64_t bytes = 0;
   };
-  std::unique_ptr<std::byte, FreeDeleter> data_;
+  Storage data_;
   std::uint32_t capacity_ = 0;
-  std::uint64_t allocated_ = 0;  // bytes behind Data(), at least the capacity's
   ElementType elem_type_;
   std::int32_t grow_by_;
 };

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <random>
 
 #include "app/command_line.h"
 #include "app/convert.h"
+#include "gcp/GCPList.h"
 #include "platform/clock.h"
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
@@ -263,6 +265,54 @@ TEST_F(DriverTest, GcpFilesDifferingOnlyInIgnoredFieldsGiveSameOutput) {
     EXPECT_EQ(shp[i], expected.shp);
     EXPECT_EQ(shx[i], expected.shx);
     EXPECT_EQ(dbf[i], expected.dbf);
+  }
+}
+
+// The conversion takes each point line as it is read. It must write exactly what the list of
+// the whole file gives to the shape writer: for the examples and for random GCP texts of every
+// kind of line (headers, comments, indented and loosely spaced lines, decimal commas, numbers
+// that are not numbers, missing fields, CR-only breaks, byte 26, lines without a line end).
+TEST_F(DriverTest, GcpToShapeWritesWhatTheListOfTheWholeFileGives) {
+  std::vector<std::string> texts;
+  texts.push_back(testing::ReadText(testing::SourceDir() + "/examples/control_points.gcp"));
+  std::mt19937 random(20261215);
+  const auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(*(options.begin() + random() % options.size()));
+  };
+  for (int t = 0; t < 40; ++t) {
+    std::string text;
+    const int lines = static_cast<int>(random() % 300);
+    for (int i = 0; i < lines; ++i) {
+      text += pick({"", "", "\t\t\t", " ", ";", ";S=x", ";D=", " ;"});
+      text += pick({"P1", "name", "7", "", "x y"});
+      for (int f = 0; f < static_cast<int>(random() % 8); ++f) {
+        text += pick({"\t", " ", "  \t "});
+        text += f == 0 ? pick({"Yes", "no", "YES", "1"})
+                       : pick({"0", "12.5", "-731,25", "1e3", "abc", "1.2.3", "512345.678", "-0", "1e400", ".5"});
+      }
+      text += pick({"\r\n", "\n", "\r\n", "\r", "\x1a", "\r\n\r\n"});
+    }
+    texts.push_back(text);
+  }
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    SCOPED_TRACE(t);
+    WriteText(File("in.gcp"), texts[t]);
+    const std::string status = ConvertGcpToShape(File("in.gcp"), File("streamed.shp"));
+    TGCPList list;
+    if (!list.LoadFromFile(File("in.gcp"))) {
+      EXPECT_NE(status, kSuccessfulFinish);  // an empty text
+      continue;
+    }
+    ASSERT_EQ(status, kSuccessfulFinish);
+    TShapeFile listed;
+    listed.SetMode(ShapeFileMode::Write);
+    listed.SetShapeType(shape_type::kPoint);
+    for (int i = 0; i < list.Count(); ++i) listed.AddPoint(list.PointName(i), list.PointMapX(i), list.PointMapY(i));
+    ASSERT_TRUE(listed.WriteFiles(File("listed.shp")));
+    for (const char* ext : {".shp", ".shx", ".DBF"}) {
+      SCOPED_TRACE(ext);
+      EXPECT_EQ(ReadBytes(File(std::string("streamed") + ext)), ReadBytes(File(std::string("listed") + ext)));
+    }
   }
 }
 

@@ -174,18 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"GcpRename", Direction::kShapeToGcp, platform::IoStep::kRename, ".gcp"},
                       FaultCase{"ShpCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shp"},
                       FaultCase{"ShpWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp"},
-                      FaultCase{"ShpLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp", 20},
+                      FaultCase{"ShpLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shp", 2},
                       FaultCase{"ShpClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shp"},
                       FaultCase{"ShpRename", Direction::kGcpToShape, platform::IoStep::kRename, ".shp"},
                       FaultCase{"ShxCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".shx"},
                       FaultCase{"ShxWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx"},
-                      FaultCase{"ShxLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx", 20},
+                      FaultCase{"ShxLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".shx", 2},
                       FaultCase{"ShxClose", Direction::kGcpToShape, platform::IoStep::kClose, ".shx"},
                       FaultCase{"ShxRename", Direction::kGcpToShape, platform::IoStep::kRename, ".shx"},
                       FaultCase{"DbfCreate", Direction::kGcpToShape, platform::IoStep::kCreate, ".DBF"},
                       FaultCase{"DbfOpen", Direction::kGcpToShape, platform::IoStep::kOpen, ".DBF"},
                       FaultCase{"DbfWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF"},
-                      FaultCase{"DbfLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF", 20},
+                      FaultCase{"DbfLaterWrite", Direction::kGcpToShape, platform::IoStep::kWrite, ".DBF", 5},
                       FaultCase{"DbfSeek", Direction::kGcpToShape, platform::IoStep::kSeek, ".DBF"},
                       FaultCase{"DbfClose", Direction::kGcpToShape, platform::IoStep::kClose, ".DBF"},
                       FaultCase{"DbfRename", Direction::kGcpToShape, platform::IoStep::kRename, ".DBF"}),
@@ -594,6 +594,24 @@ TEST_F(RobustnessTest, GcpFileShortenedWhileItLoadsFails) {
     };
     EXPECT_FALSE(list.LoadFromFile(File("big.gcp")));
     EXPECT_EQ(list.ReadError(), kFileChangedMessage);
+  }
+}
+
+// The GCP to shape conversion, which reads its input as it goes, does the same.
+TEST_F(RobustnessTest, GcpFileShortenedDuringTheConversionFails) {
+  for (const std::uintmax_t keep : {std::uintmax_t{0}, std::uintmax_t{400000}}) {
+    SCOPED_TRACE(keep);
+    WriteText(File("big.gcp"), GcpText(20000));
+    ConvertOptions options;
+    bool shortened = false;
+    options.progress = [&](std::uint64_t, std::uint64_t) {
+      if (!shortened) fs::resize_file(File("big.gcp"), keep);
+      shortened = true;
+    };
+    EXPECT_EQ(ConvertGcpToShapeWith(File("big.gcp"), File("big.shp"), options),
+              "Cannot read the GCP file " + File("big.gcp") + ": " + kFileChangedMessage);
+    EXPECT_TRUE(shortened);
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"big.gcp"}));
   }
 }
 

@@ -239,11 +239,11 @@ TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalseAndKeepTheEarlierSet) {
       {"create table", platform::IoStep::kCreate, ".DBF", 1},
       {"open table", platform::IoStep::kOpen, ".DBF", 1},
       {"write main header", platform::IoStep::kWrite, ".shp", 1},
-      {"write a main record", platform::IoStep::kWrite, ".shp", 3},
+      {"write the main records", platform::IoStep::kWrite, ".shp", 2},
       {"write index header", platform::IoStep::kWrite, ".shx", 1},
-      {"write an index entry", platform::IoStep::kWrite, ".shx", 3},
+      {"write the index entries", platform::IoStep::kWrite, ".shx", 2},
       {"write table header", platform::IoStep::kWrite, ".DBF", 1},
-      {"write a table record", platform::IoStep::kWrite, ".DBF", 6},
+      {"write the table records", platform::IoStep::kWrite, ".DBF", 5},
       {"close main", platform::IoStep::kClose, ".shp", 1},
       {"close index", platform::IoStep::kClose, ".shx", 1},
       {"close table", platform::IoStep::kClose, ".DBF", 2},
@@ -284,6 +284,20 @@ TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalseAndKeepTheEarlierSet) {
     ASSERT_TRUE(file.WriteFiles(base + ".shp"));
     EXPECT_EQ(file.LastError(), 0);
     ExpectFiles(base, points);
+  }
+}
+
+// Records go to the files a chunk at a time: sets of many chunks and of a partial last one
+// hold exactly the records one by one would.
+TEST_F(ShapeWriteTest, ManyPointsSpanningSeveralChunks) {
+  for (const int count : {4096, 4097, 10001}) {
+    SCOPED_TRACE(count);
+    std::vector<Xy> points;
+    for (int i = 0; i < count; ++i) points.push_back({512345.678 + i, -6123456.789 - 0.5 * i});
+    TShapeFile file;
+    Gather(file, points);
+    ASSERT_TRUE(file.WriteFiles(File("many.shp")));
+    ExpectFiles(File("many"), points);
   }
 }
 
