@@ -63,7 +63,7 @@ def dbfrecords(a, b):
 
 # Targets: ours / fastest peer, and peak bytes per vertex (whole process, mapped input included).
 TARGET_RATIO = 0.10
-TARGET_BYTES = {"shp2gcp": 130, "gcp2shp": 200}
+TARGET_BYTES = {"shp2gcp": 130, "gcp2shp": 40}
 
 
 def table(path, scale="1"):
@@ -120,7 +120,10 @@ def table(path, scale="1"):
             print("  %s: lodrin/best peer %.3f (target <= %.2f) %s; %.0f bytes/vertex (target <= %d) %s" % (
                 case, ratio, TARGET_RATIO, "met" if ok_ratio else "MISSED",
                 bpv, TARGET_BYTES.get(direction, 0), "met" if ok_bytes else "MISSED"))
-        elif "lodrin" not in medians:
+        if "lodrin" in medians and len(peers) > 1:
+            print("  %s: lodrin/%s" % (case, ", lodrin/".join(
+                "%s %.3f" % (tool, medians["lodrin"] / m) for tool, m in sorted(peers.items()))))
+        if "lodrin" not in medians:
             print("  %s: no successful lodrin run" % case)
             missed += 1
     if float(scale) != 1:
