@@ -11,8 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${2:-$here/../build-fuzz}" && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-# Shorter allocation stacks make the file-based targets noticeably faster; detection is the same.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_context_size=0"
+# Defaults that make the file-based targets faster without changing what is detected (values
+# already in ASAN_OPTIONS win): no allocation stacks (a report still shows the faulting
+# access; replay a finding with malloc_context_size=30 to see where its block came from), and
+# the shadow of a large block cleared by writing it rather than by remapping it, which costs
+# a page-table change and a TLB flush for every large block the code under test allocates.
+export ASAN_OPTIONS="malloc_context_size=0:clear_shadow_mmap_threshold=1099511627776${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 runs=()
 [ -n "${FUZZ_RUNS:-}" ] && runs=(-runs="$FUZZ_RUNS")
 status=0

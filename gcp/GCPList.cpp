@@ -235,6 +235,7 @@ bool TGCPWriter::Append(const TGCPoint& point) {
 bool TGCPWriter::Close() {
   if (state_ != State::kOpen) return false;
   try {
+    block_ = kWriteBlock;  // the last flush needs no larger buffer after it
     Flush();
     file_.Close();
   } catch (const EInOutError& error) {

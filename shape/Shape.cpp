@@ -270,7 +270,8 @@ const std::byte* TShapeFile::RecordBytes(std::uint64_t offset, std::uint64_t len
   const auto want = static_cast<std::size_t>(std::min(size - offset, std::max<std::uint64_t>(length, kWindowBytes)));
   if (window_capacity_ < want) {
     window_size_ = 0;
-    const std::size_t capacity = std::max(want, kWindowBytes);
+    // A small file needs no more buffer than itself.
+    const std::size_t capacity = std::max(want, static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size)));
     window_.reset(new (std::nothrow) std::byte[capacity]);
     window_capacity_ = window_ ? capacity : 0;
     if (!window_) return mapped;

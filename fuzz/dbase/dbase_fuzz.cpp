@@ -22,14 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
   const std::span<const std::uint8_t> table(data + 1, size - 1);
-  const auto& dir = lodrin::fuzz::Scratch();
-  static const std::string path = dir.File("t.DBF");
-  static const std::string memo = dir.File("t.DBT");
-  lodrin::fuzz::WriteFile(path, table);
+  // Both files stay open on tmpfs and are rewritten in place; the memo file is removed when
+  // the table has to stand alone.
+  static lodrin::fuzz::ScratchFile tableFile(lodrin::fuzz::Scratch().File("t.DBF"));
+  static lodrin::fuzz::ScratchFile memoFile(lodrin::fuzz::Scratch().File("t.DBT"));
+  const std::string& path = tableFile.Path();
+  tableFile.Write(table);
   if (control & 1) {
-    lodrin::fuzz::WriteFile(memo, std::span<const std::uint8_t>(data, std::min<std::size_t>(size, 512)));
+    memoFile.Write(std::span<const std::uint8_t>(data, std::min<std::size_t>(size, 512)));
   } else {
-    ::unlink(memo.c_str());
+    memoFile.Remove();
   }
 
   bool accepted = false;

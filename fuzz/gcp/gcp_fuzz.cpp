@@ -3,16 +3,26 @@
 // Besides the sanitizers it checks what holds for every input: a non-empty file always reads
 // to its end, every point comes from a non-empty line, a list that was read is written
 // without an error, and the written file reads back to the same names and flags.
+//
+// Many inputs differ only in what the reader drops (comments, blanks, CR bytes, surplus
+// fields, number spellings) and read to a list met before. The written file and its reading
+// depend on nothing but the list (points, headers, Indented, Decimals), so the save and the
+// reload run once per distinct list: a list whose fingerprint was met recently is not saved
+// again. Every input still runs the three readers.
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
 #include "gcp/GCPList.h"
 #include "platform/ui_hooks.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -33,53 +43,121 @@ std::size_t MaxPoints(std::span<const std::uint8_t> bytes) {
   return lines;
 }
 
+// The lists live for the whole run: a cleared list keeps its blocks, so an input costs no
+// fresh point storage. Before each input a list is put back to the state of a new one; after
+// it the points go, so that the input frees what it took (libFuzzer reruns an input that
+// leaves memory behind, to look for a leak).
+void Renew(lodrin::TGCPList& list) {
+  list.HeaderS.clear();
+  list.HeaderD.clear();
+  list.HeaderP.clear();
+  list.MinX = list.MinY = list.MinZ = lodrin::kBoxStartMin;
+  list.MaxX = list.MaxY = list.MaxZ = lodrin::kBoxStartMax;
+  list.Indented = false;
+  list.Decimals = 3;
+  list.OnChange = nullptr;
+  list.SetModified(false);
+}
+
+template <typename T>
+void Put(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& out, std::string_view text) {
+  Put(out, text.size());
+  out.append(text);
+}
+
+// Everything SaveToFile writes from: a list with the same fingerprint writes the same file.
+std::uint64_t Fingerprint(const lodrin::TGCPList& list) {
+  static std::string key;
+  key.clear();
+  Put(key, list.Indented);
+  Put(key, list.Decimals);
+  PutText(key, list.HeaderS);
+  PutText(key, list.HeaderD);
+  PutText(key, list.HeaderP);
+  for (int i = 0; i < list.Count(); ++i) {
+    const lodrin::TGCPoint& point = *list.Items(i);
+    PutText(key, point.GetName());
+    Put(key, point.GetEnabled());
+    for (const double value : {point.GetImageX(), point.GetImageY(), point.GetMapX(), point.GetMapY(), point.GetMapZ()}) {
+      Put(key, value);
+    }
+  }
+  const std::uint64_t hash = std::hash<std::string_view>{}(key);
+  return hash != 0 ? hash : 1;  // 0 marks an empty slot
+}
+
+// Fingerprints of lists saved and read back, in a table with one slot per hash value's low
+// bits: a list is saved again only when its slot holds another fingerprint.
+bool SavedBefore(std::uint64_t fingerprint) {
+  static std::vector<std::uint64_t> slots(std::size_t{1} << 18);
+  std::uint64_t& slot = slots[fingerprint & (slots.size() - 1)];
+  if (slot == fingerprint) return true;
+  slot = fingerprint;
+  return false;
+}
+
+// Saves a list that was read, reads the file back and checks that names and flags survive,
+// except that a name starting with ';' makes an unindented line a comment; an empty name
+// comes back as the point's position.
+void CheckSaved(lodrin::TGCPList& list, const std::string& output) {
+  if (!list.SaveToFile(output) || messages != 0) std::abort();
+  static lodrin::TGCPList again;
+  Renew(again);
+  if (!again.LoadFromFile(output)) std::abort();
+  int k = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const lodrin::TGCPoint& point = *list.Items(i);
+    std::string_view name = point.GetName();
+    if (!list.Indented && !name.empty() && name[0] == ';') continue;
+    char digits[16];
+    if (name.empty()) name = std::string_view(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+    const lodrin::TGCPoint* back = again.Items(k++);
+    if (back == nullptr || back->GetName() != name || back->GetEnabled() != point.GetEnabled()) std::abort();
+  }
+  if (k != again.Count()) std::abort();
+  again.Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   InstallHooks();
-  const auto& dir = lodrin::fuzz::Scratch();
-  const std::string input = dir.File("in.gcp");
-  const std::string output = dir.File("out.gcp");
+  static lodrin::fuzz::ScratchFile input(lodrin::fuzz::Scratch().File("in.gcp"));
+  static const std::string output = lodrin::fuzz::Scratch().File("out.gcp");
   const std::span<const std::uint8_t> bytes(data, size);
-  lodrin::fuzz::WriteFile(input, bytes);
+  input.Write(bytes);
+  const std::string& path = input.Path();
   const std::size_t maxPoints = MaxPoints(bytes);
   messages = 0;
 
-  lodrin::TGCPList list;
+  static lodrin::TGCPList list;
+  Renew(list);
   list.Indented = (size % 2) != 0;
-  const bool loaded = list.LoadFromFile(input);
+  const bool loaded = list.LoadFromFile(path);
   // Only an empty file cannot be read.
   if (loaded != (size != 0)) std::abort();
   if (static_cast<std::size_t>(list.Count()) > maxPoints || list.Modified()) std::abort();
 
-  if (list.Count() > 0) {
-    if (!list.SaveToFile(output) || messages != 0) std::abort();
-    // Read back: names and flags survive, except that a name starting with ';' makes an
-    // unindented line a comment; an empty name comes back as the point's position.
-    lodrin::TGCPList again;
-    if (!again.LoadFromFile(output)) std::abort();
-    int k = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-      const lodrin::TGCPoint& point = *list.Items(i);
-      std::string name(point.GetName());
-      if (!list.Indented && !name.empty() && name[0] == ';') continue;
-      if (name.empty()) {
-        char digits[16];
-        name.assign(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
-      }
-      const lodrin::TGCPoint* back = again.Items(k++);
-      if (back == nullptr || back->GetName() != name || back->GetEnabled() != point.GetEnabled()) std::abort();
-    }
-    if (k != again.Count()) std::abort();
-  } else if (list.SaveToFile(output)) {
-    std::abort();  // an empty list writes nothing
+  if (list.Count() == 0) {
+    if (list.SaveToFile(output)) std::abort();  // an empty list writes nothing
+  } else if (!SavedBefore(Fingerprint(list))) {
+    CheckSaved(list, output);
   }
 
-  lodrin::TGCPList xyz;
-  if (xyz.LoadFromXYZFile(input) != (size != 0)) std::abort();
+  static lodrin::TGCPList xyz;
+  Renew(xyz);
+  if (xyz.LoadFromXYZFile(path) != (size != 0)) std::abort();
   if (xyz.Count() < 1 || static_cast<std::size_t>(xyz.Count()) > maxPoints) std::abort();
-  lodrin::TGCPList yxz;
-  if (yxz.LoadFromYXZFile(input) != (size != 0)) std::abort();
+  static lodrin::TGCPList yxz;
+  Renew(yxz);
+  if (yxz.LoadFromYXZFile(path) != (size != 0)) std::abort();
   if (static_cast<std::size_t>(yxz.Count()) > maxPoints) std::abort();
+  list.Clear();
+  xyz.Clear();
+  yxz.Clear();
   return 0;
 }

@@ -1,27 +1,19 @@
 // The line reader over arbitrary bytes: every line must come from inside the file, and the
 // end signal must come after at most one call per byte.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "support/RLMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // tmpfs keeps the per-input file cheap.
-  char path[] = "/dev/shm/lodrin-fuzz-readline-XXXXXX";
-  const int fd = ::mkstemp(path);
-  if (fd < 0) return 0;
-  if (::write(fd, data, size) != static_cast<ssize_t>(size)) {
-    ::close(fd);
-    ::unlink(path);
-    return 0;
-  }
-  ::close(fd);
+  // One file on tmpfs, kept open and rewritten in place for every input.
+  static lodrin::fuzz::ScratchFile file(lodrin::fuzz::Scratch().File("in.txt"));
+  file.Write({data, size});
   try {
-    lodrin::TReadLine reader(path);
-    std::string line;
+    lodrin::TReadLine reader(file.Path());
+    static std::string line;
     std::size_t total = 0;
     std::size_t calls = 0;
     while (reader.NextLine(line)) {
@@ -35,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const lodrin::EReadLineError&) {
     if (size != 0) std::abort();  // only an empty file cannot be read
   }
-  ::unlink(path);
   return 0;
 }
