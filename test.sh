@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build with warnings as
-# errors, a sanitizer build (ASan + UBSan, leak detection on), and short fuzz runs when clang
-# is present. LODRIN_FUZZ_SECONDS sets the length of each fuzz run (0 skips them).
+# errors, a sanitizer build (ASan + UBSan, leak detection on), short fuzz runs when clang is
+# present, and the Windows stage (scripts/windows-stage.sh: a mingw-w64 cross build whose tests
+# and programs run under Wine). LODRIN_FUZZ_SECONDS sets the length of each fuzz run (0 skips
+# them). ./test.sh --windows runs the Windows stage alone.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--windows" ]; then
+  exec scripts/windows-stage.sh
+fi
 source scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
@@ -36,4 +41,6 @@ if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   cmake --build build-fuzz -j "$jobs"
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi
+echo "== Windows stage"
+scripts/windows-stage.sh
 echo "All test stages passed."

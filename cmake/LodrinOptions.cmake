@@ -27,11 +27,18 @@ function(lodrin_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lodrin_warnings)
 endfunction()
 
-# lodrin_add_test(NAME SOURCES... DEPS ...): one GoogleTest executable per area.
+# lodrin_add_test(NAME SOURCES... DEPS ... [EXCLUDE PATTERNS...]): one GoogleTest executable per
+# area. EXCLUDE leaves out the tests (GoogleTest patterns) that this build cannot run, such as
+# those that expect POSIX error codes in a Windows build.
 function(lodrin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXCLUDE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lodrin_test_common GTest::gtest_main lodrin_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "LODRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+  set(filter)
+  if(ARG_EXCLUDE)
+    list(JOIN ARG_EXCLUDE ":" excluded)
+    set(filter TEST_FILTER "-${excluded}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
+    PROPERTIES LABELS ${name} ENVIRONMENT "LODRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,6 +1,7 @@
-# The Debian package: both programs, the icon and the desktop entry, as the install rules of
-# app/window.cmake and app/convert_cli.cmake place them. `cpack -G DEB` in a built tree makes it.
-set(CPACK_GENERATOR "DEB")
+# The packages: both programs as the install rules of app/qt/window.cmake (or
+# app/win32/window.cmake) and app/cli/convert_cli.cmake place them. `cpack -G DEB` in a built
+# tree makes the Debian package; `cpack -G ZIP` in a Windows build makes
+# lodrin-<version>-win64.zip, one folder with both programs and a short usage text.
 set(CPACK_PACKAGE_NAME "lodrin")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Lodrin")
@@ -12,15 +13,23 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Lodrin converts every vertex of an ESRI shape file set into a line of a tab-separated GCP text\n"
   "file, and GCP text files into point shape file sets with a dBase table. The package holds the\n"
   "window program lodrin and the batch converter lodrin-convert.")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "science")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The library dependencies (Qt for the window, the C++ runtime) come from dpkg-shlibdeps.
-find_program(LODRIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(LODRIN_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
 # Only what the programs need at run time; test and fuzz targets install nothing.
 set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_PACKAGE_FILE_NAME "lodrin-${PROJECT_VERSION}-win64")
+  install(FILES ${PROJECT_SOURCE_DIR}/app/win32/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  set(CPACK_GENERATOR "DEB")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION "science")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+  # The library dependencies (Qt for the window, the C++ runtime) come from dpkg-shlibdeps.
+  find_program(LODRIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(LODRIN_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+endif()
 include(CPack)

@@ -45,7 +45,7 @@ class ByteFile {
   std::uint64_t Position() const noexcept { return pos_; }
 
  private:
-  int Open(const std::string& path, int flags);
+  int Open(const std::string& path, bool create);
   int Flush();
 
   int fd_ = -1;
@@ -53,6 +53,7 @@ class ByteFile {
   std::uint64_t pos_ = 0;        // the file position of the next read or write
   std::uint64_t buf_start_ = 0;  // the file offset of buf_[0]
   std::unique_ptr<std::byte[]> buf_;  // taken at the first buffered write
+  std::size_t buf_capacity_ = 0;      // bytes buf_ holds room for
   std::size_t buf_size_ = 0;          // pending bytes of [buf_start_, buf_start_ + buf_size_)
 };
 

@@ -6,6 +6,8 @@
 // no longer has file data behind it reads as zeros instead of ending the process, and the
 // file counts as changed (Changed), as it does when ReadAt finds fewer bytes than the file had.
 // A reader that meets a changed file must not report what it read as the file's content.
+// (Windows lets no other program shorten or write a file opened this way: there only a short
+// ReadAt can mark it changed.)
 #pragma once
 
 #include <cstddef>
@@ -25,9 +27,11 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Opens an existing regular file for reading and takes its size. A directory or another
-  // non-regular file is refused (EISDIR / EINVAL) without blocking.
+  // non-regular file is refused (EISDIR / EINVAL; on Win32 ERROR_ACCESS_DENIED /
+  // ERROR_BAD_FILE_TYPE) without blocking.
   int OpenFile(const std::string& path);
-  // Prepares the mapping of the whole file. An empty file cannot be mapped: EINVAL.
+  // Prepares the mapping of the whole file. An empty file cannot be mapped: EINVAL (on Win32
+  // ERROR_FILE_INVALID).
   int CreateMapping();
   // Maps the whole file read-only; with populate, every page of it at once (for readers that
   // go through every byte of the view).
@@ -59,6 +63,7 @@ class MappedFile {
 
  private:
   int fd_ = -1;
+  void* mapping_ = nullptr;      // the mapping object, where the system has one besides the view
   int guard_ = -1;               // the view's slot among the guarded ones; -1 when unguarded
   mutable bool changed_ = false;  // a copying read came up short
   bool mapping_ready_ = false;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <random>
 
-#include "io_hooks_internal.h"
+#include "platform/common/io_hooks_internal.h"
 
 namespace lodrin::platform {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_batch.h"
-#include "app/cli_options.h"
-#include "app/progress.h"
+#include "app/cli/cli_batch.h"
+#include "app/cli/cli_options.h"
+#include "app/cli/progress.h"
 
 namespace lodrin::cli {
 namespace {

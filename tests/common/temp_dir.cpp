@@ -1,18 +1,35 @@
 #include "tests/common/temp_dir.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace lodrin::testing {
 
+// A folder of a random name, created only when no folder of that name exists yet (so never
+// one that another test or run holds), with the standard library alone.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lodrin-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "lodrin-test-%012llx", static_cast<unsigned long long>(random() >> 16));
+    std::error_code ec;
+    if (std::filesystem::create_directory(base / name, ec)) {
+      path_ = base / name;
+      return;
+    }
+    if (ec) throw std::runtime_error("cannot create a folder in " + base.string() + ": " + ec.message());
+  }
+  throw std::runtime_error("no free folder name in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -24,7 +41,8 @@ TempDir::~TempDir() {
       std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ec);
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ec);
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -88,6 +106,14 @@ Bytes& Bytes::Append(const std::vector<std::uint8_t>& more) {
 std::string SourceDir() {
   const char* dir = std::getenv("LODRIN_SOURCE_DIR");
   return dir ? dir : LODRIN_SOURCE_DIR_DEFAULT;
+}
+
+bool PermissionsStopUs() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() != 0;
+#endif
 }
 
 }  // namespace lodrin::testing

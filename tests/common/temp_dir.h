@@ -61,4 +61,8 @@ class Bytes {
 // The source tree, for tests that use files under examples/ or tests/data/.
 std::string SourceDir();
 
+// Whether taking a file's permissions away keeps this process from reading it: not for the
+// superuser, and not on Windows, where it only makes the file read-only.
+bool PermissionsStopUs();
+
 }  // namespace lodrin::testing

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -289,7 +288,7 @@ TEST_F(ShapeReadTest, EmptyOrShortFilesFailCleanly) {
 }
 
 TEST_F(ShapeReadTest, UnreadableFileGivesSystemCode) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  if (!testing::PermissionsStopUs()) GTEST_SKIP() << "permissions do not stop this process";
   ShapeSetBuilder set;
   set.Record(PointContent(1, 2));
   const std::string shp = set.Write(File("locked"));

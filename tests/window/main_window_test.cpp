@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-#include "app/Main.h"
+#include "app/qt/Main.h"
 #include "app/convert.h"
 #include "tests/window/window_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-#include "app/qt_services.h"
+#include "app/qt/qt_services.h"
 #include "tests/window/window_test_support.h"
 
 namespace lodrin::testing {

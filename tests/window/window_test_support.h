@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/qt/Main.h"
 #include "platform/ui_hooks.h"
 #include "tests/common/temp_dir.h"
 

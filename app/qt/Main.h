@@ -1,6 +1,7 @@
-// The main window Form1 (class TForm1): five labels, the File menu, the status bar and the
-// file-open dialog. The conversion drivers and the open dialog are handed in, so tests can
-// replace them; the window itself only dispatches and shows the status text.
+// The Qt main window Form1 (class TForm1): five labels, the File menu, the status bar and the
+// file-open dialog, as app/main_form.h lays them out. The conversion drivers and the open
+// dialog are handed in, so tests can replace them; the window itself only dispatches and shows
+// the status text.
 #pragma once
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/main_form.h"
 
 class QAction;
 class QMenu;
@@ -20,17 +22,6 @@ class QMenuBar;
 class QStatusBar;
 
 namespace lodrin {
-
-// The maker's notice, web address and e-mail address shown by the labels.
-inline constexpr std::string_view kMakerNotice = "Lodrin project, free software";
-inline constexpr std::string_view kHomePage = "https://lodrin.example.org";
-inline constexpr std::string_view kEmailAddress = "lodrin@example.org";
-inline constexpr std::string_view kMailSuffix = "?subject=About Lodrin Utility&body=Hello!";
-inline constexpr std::string_view kMailFailed = "Auto method failed.";
-
-// The filter of the Open dialog: description|pattern pairs; the 1-based index of the chosen
-// pair decides the direction of the conversion.
-inline constexpr std::string_view kOpenFilter = "Shape files (*.shp)|*.shp|GCP files (*.gcp)|*.gcp";
 
 // What an accepted Open dialog yields.
 struct OpenChoice {
@@ -105,11 +96,5 @@ class TForm1 : public QMainWindow {
   QLabel* statusText_ = nullptr;
   bool shown_ = false;
 };
-
-// The mailto: target of the e-mail label.
-std::string MailTarget();
-
-// The .shp/.gcp files among dropped local files that name existing regular files, in order.
-std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths);
 
 }  // namespace lodrin

@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/qt/Main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,32 +14,13 @@
 
 #include <utility>
 
-#include "app/convert.h"
-#include "app/qt_services.h"
-#include "platform/fs.h"
-#include "platform/ui_hooks.h"
+#include "app/qt/qt_services.h"
 
 namespace lodrin {
 
 namespace {
 
-// Designed geometry, in pixels at 96 dots per inch (Qt scales logical pixels on other screens).
-constexpr int kLeft = 192;
-constexpr int kTop = 107;
-constexpr int kClientWidth = 349;
-constexpr int kClientHeight = 145;  // below the menu bar, status bar included
-
 QString FromLocal(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
-
-struct LabelRow {
-  QLabel* TForm1::*member;
-  const char* name;
-  int left;
-  int top;
-  std::string text;
-  bool bold;
-  bool link;
-};
 
 }  // namespace
 
@@ -48,26 +29,11 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
-std::string MailTarget() {
-  std::string target = "mailto:";
-  target += kEmailAddress;
-  target += kMailSuffix;
-  return target;
-}
-
-std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths) {
-  std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    if (DirectionForPath(path) != Direction::kNone && platform::RegularFileExists(path)) files.push_back(path);
-  }
-  return files;
-}
-
 TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<OpenDialogService> openDialog,
                QWidget* parent)
     : QMainWindow(parent), args_(std::move(args)), drivers_(std::move(drivers)), openDialog_(std::move(openDialog)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Convert Shape file to Gcp file"));
+  setWindowTitle(FromLocal(kCaption));
   setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
 
@@ -98,16 +64,12 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   client->setObjectName(QStringLiteral("Client"));
   setCentralWidget(client);
 
-  const LabelRow labels[] = {
-      {&TForm1::Label2, "Label2", 80, 8, "Convert ESRI shape file to text GCP file", false, false},
-      {&TForm1::Label4, "Label4", 20, 32, "Command line syntax: Lodrin <input shp file name>", true, false},
-      {&TForm1::Label1, "Label1", 90, 56, std::string(kMakerNotice), false, false},
-      {&TForm1::Label5, "Label5", 59, 80, "Home page: " + std::string(kHomePage), false, true},
-      {&TForm1::Label3, "Label3", 111, 105, "E-mail: " + std::string(kEmailAddress), false, true},
-  };
-  for (const LabelRow& row : labels) {
-    QLabel* label = row.link ? new TClickLabel(client) : new QLabel(client);
-    label->setObjectName(QString::fromLatin1(row.name));
+  // Designed geometry in logical pixels: Qt scales them on screens of other densities.
+  QLabel** labelOf[] = {nullptr, &Label1, &Label2, &Label3, &Label4, &Label5};
+  for (const LabelSpec& row : FormLabels()) {
+    const bool link = row.link != LabelLink::kNone;
+    QLabel* label = link ? new TClickLabel(client) : new QLabel(client);
+    label->setObjectName(QStringLiteral("Label%1").arg(row.number));
     label->setTextFormat(Qt::PlainText);
     label->setText(FromLocal(row.text));
     if (row.bold) {
@@ -115,7 +77,7 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
       bold.setBold(true);
       label->setFont(bold);
     }
-    if (row.link) {
+    if (link) {
       QPalette linkPalette = label->palette();
       linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
       label->setPalette(linkPalette);
@@ -123,7 +85,7 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
     }
     label->move(row.left, row.top);
     label->adjustSize();
-    this->*row.member = label;
+    *labelOf[row.number] = label;
   }
   connect(static_cast<TClickLabel*>(Label5), &TClickLabel::clicked, this, &TForm1::Label5Click);
   connect(static_cast<TClickLabel*>(Label3), &TClickLabel::clicked, this, &TForm1::Label3Click);
@@ -146,7 +108,7 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   // designed size.
   resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
   setMinimumSize(size());
-  move(kLeft, kTop);
+  move(kFormLeft, kFormTop);
 }
 
 TForm1::~TForm1() = default;
@@ -174,22 +136,17 @@ void TForm1::FormShow() {
 void TForm1::Open1Click() {
   const std::optional<OpenChoice> choice = OpenDialog1->Execute(kOpenFilter);
   if (!choice) return;
-  // The selected file type decides the direction, never the extension of the chosen name.
-  Direction direction = Direction::kNone;
-  if (choice->filterIndex == 1) direction = Direction::kShapeToGcp;
-  if (choice->filterIndex == 2) direction = Direction::kGcpToShape;
-  if (const std::optional<std::string> status = RunConversion(direction, choice->path, drivers_)) {
+  if (const std::optional<std::string> status =
+          RunConversion(DirectionForFilterIndex(choice->filterIndex), choice->path, drivers_)) {
     SetStatusText(*status);
   }
 }
 
 void TForm1::Exit1Click() { close(); }
 
-void TForm1::Label5Click() { platform::ShellOpen(std::string(kHomePage)); }
+void TForm1::Label5Click() { OpenLink(LabelLink::kHome); }
 
-void TForm1::Label3Click() {
-  if (!platform::ShellOpen(MailTarget())) platform::ShowMessage(platform::MessageKind::kPlain, std::string(kMailFailed));
-}
+void TForm1::Label3Click() { OpenLink(LabelLink::kMail); }
 
 namespace {
 std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -207,20 +164,12 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 // Every dropped .shp or .gcp file is converted by its extension, as on the command line, and
-// the window stays open. The status bar shows "Successful finish" when all of them completed,
-// otherwise the first failure (with the file's name when several were dropped).
+// the window stays open.
 void TForm1::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppableFiles(LocalFiles(event->mimeData()));
   if (files.empty()) return;
   event->acceptProposedAction();
-  std::optional<std::string> firstFailure;
-  for (const std::string& file : files) {
-    const std::optional<std::string> status = RunConversion(DirectionForPath(file), file, drivers_);
-    if (status && *status != kSuccessfulFinish && !firstFailure) {
-      firstFailure = files.size() == 1 ? *status : file + ": " + *status;
-    }
-  }
-  SetStatusText(firstFailure.value_or(std::string(kSuccessfulFinish)));
+  SetStatusText(ConvertDroppedFiles(files, drivers_));
 }
 
 }  // namespace lodrin

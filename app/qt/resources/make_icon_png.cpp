@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QString>
 
-#include "app/resources/lodrin.xpm"
+#include "app/qt/resources/lodrin.xpm"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;

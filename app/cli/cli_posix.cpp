@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/cli_batch.h"
-#include "app/progress.h"
+#include "app/cli/cli_batch.h"
+#include "app/cli/progress.h"
 
 namespace lodrin::cli {
 

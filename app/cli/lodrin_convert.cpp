@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/cli_batch.h"
-#include "app/cli_options.h"
-#include "app/progress.h"
+#include "app/cli/cli_batch.h"
+#include "app/cli/cli_options.h"
+#include "app/cli/progress.h"
 
 #ifndef LODRIN_VERSION
 #define LODRIN_VERSION "unknown"

@@ -1,17 +1,19 @@
-# The window program `lodrin`: the main window and the Qt services in a library the window
+# The Qt window program `lodrin`: the main window and the Qt services in a library the window
 # tests share, the program start in the executable, and its install rules.
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 include(GNUInstallDirs)
+set(qt_dir ${CMAKE_CURRENT_LIST_DIR})
 
 lodrin_add_library(lodrin_window
-  SOURCES Main.cpp Main.h qt_services.cpp qt_services.h resources/lodrin.xpm
+  SOURCES ${qt_dir}/Main.cpp ${qt_dir}/Main.h ${qt_dir}/qt_services.cpp ${qt_dir}/qt_services.h
+    ${qt_dir}/resources/lodrin.xpm
   DEPS lodrin_app lodrin_platform Qt6::Widgets)
 set_target_properties(lodrin_window PROPERTIES AUTOMOC ON)
 
 # The window as a module (lodrin-window.so) that the program loads only when it shows the
 # window: a conversion from the command line starts without the toolkit's libraries. The
 # module's copies of the project libraries stay private to it.
-add_library(lodrin_window_module MODULE window_module.cpp window_module.h)
+add_library(lodrin_window_module MODULE ${qt_dir}/window_module.cpp ${qt_dir}/window_module.h)
 target_link_libraries(lodrin_window_module PRIVATE lodrin_window lodrin_warnings)
 target_link_options(lodrin_window_module PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
 set_target_properties(lodrin_window_module PROPERTIES
@@ -23,16 +25,17 @@ set(LODRIN_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/lodrin)
 file(RELATIVE_PATH LODRIN_MODULE_RELDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
   ${CMAKE_INSTALL_PREFIX}/${LODRIN_MODULE_DIR})
 set(LODRIN_MODULE_RELDIR ${LODRIN_MODULE_RELDIR} CACHE INTERNAL "The window module's folder relative to the program's")
-lodrin_add_library(lodrin_window_loader SOURCES window_loader.cpp window_loader.h DEPS ${CMAKE_DL_LIBS})
+lodrin_add_library(lodrin_window_loader
+  SOURCES ${qt_dir}/window_loader.cpp ${qt_dir}/window_loader.h DEPS ${CMAKE_DL_LIBS})
 target_compile_definitions(lodrin_window_loader PRIVATE LODRIN_WINDOW_MODULE_RELDIR="${LODRIN_MODULE_RELDIR}")
 
-add_executable(lodrin lodrin_main.cpp)
+add_executable(lodrin ${qt_dir}/lodrin_main.cpp)
 target_link_libraries(lodrin PRIVATE lodrin_app lodrin_window_loader lodrin_warnings)
 set_target_properties(lodrin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 add_dependencies(lodrin lodrin_window_module)
 
 # The icon as a PNG for the desktop, drawn from the same picture the window uses.
-add_executable(lodrin_icon_png resources/make_icon_png.cpp)
+add_executable(lodrin_icon_png ${qt_dir}/resources/make_icon_png.cpp)
 target_include_directories(lodrin_icon_png PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(lodrin_icon_png PRIVATE Qt6::Gui lodrin_warnings)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
@@ -48,4 +51,4 @@ install(TARGETS lodrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lodrin_window_module LIBRARY DESTINATION ${LODRIN_MODULE_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
-install(FILES resources/lodrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${qt_dir}/resources/lodrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

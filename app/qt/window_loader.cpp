@@ -1,4 +1,4 @@
-#include "app/window_loader.h"
+#include "app/qt/window_loader.h"
 
 #include <dlfcn.h>
 

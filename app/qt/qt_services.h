@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Main.h"
+#include "app/qt/Main.h"
 #include "platform/ui_hooks.h"
 
 class QFileDialog;
@@ -29,9 +29,6 @@ bool QtShellOpen(const std::string& target);
 
 // True when the running Qt platform has no screen a user could see.
 bool HeadlessPlatform();
-
-// The message text as a box shows it: carriage returns become line breaks.
-std::string DisplayText(std::string_view text);
 
 // "Shape files (*.shp)|*.shp|..." as Qt name filters: each description keeps its own
 // "(pattern)" when it ends with one, otherwise the pattern is appended; ";" between patterns

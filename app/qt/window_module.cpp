@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/Main.h"
-#include "app/qt_services.h"
-#include "app/window_module.h"
+#include "app/qt/Main.h"
+#include "app/qt/qt_services.h"
+#include "app/qt/window_module.h"
 
 extern "C" [[gnu::visibility("default")]] int LodrinWindowMain(int* argc, char** argv) {
   // The arguments as the system passed them, before Qt takes out its own options.

@@ -1,4 +1,4 @@
-#include "app/qt_services.h"
+#include "app/qt/qt_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,7 +10,7 @@
 
 #include <iostream>
 
-#include "app/resources/lodrin.xpm"
+#include "app/qt/resources/lodrin.xpm"
 
 namespace lodrin {
 
@@ -26,19 +26,6 @@ void InstallQtServices() {
 bool HeadlessPlatform() {
   const QString name = QGuiApplication::platformName();
   return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
-}
-
-std::string DisplayText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      out += text[i];
-    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-      out += '\n';
-    }
-  }
-  return out;
 }
 
 void QtShowMessage(platform::MessageKind kind, const std::string& text) {

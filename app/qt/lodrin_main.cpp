@@ -9,7 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/convert.h"
-#include "app/window_loader.h"
+#include "app/qt/window_loader.h"
 #include "platform/display.h"
 #include "platform/fs.h"
 #include "platform/ui_hooks.h"

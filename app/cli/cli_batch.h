@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "app/cli/cli_options.h"
 #include "app/command_line.h"
 
 namespace lodrin::cli {

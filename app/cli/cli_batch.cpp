@@ -1,4 +1,4 @@
-#include "app/cli_batch.h"
+#include "app/cli/cli_batch.h"
 
 #include <cstdint>
 #include <exception>
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "app/convert.h"
-#include "app/progress.h"
+#include "app/cli/progress.h"
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"

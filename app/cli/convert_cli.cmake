@@ -1,0 +1,25 @@
+# The batch converter `lodrin-convert`: the conversion drivers behind a command line, with no
+# window toolkit linked. The terminal test and the file identity come from the system's twin.
+set(cli_dir ${CMAKE_CURRENT_LIST_DIR})
+lodrin_add_library(lodrin_cli
+  SOURCES ${cli_dir}/cli_options.cpp ${cli_dir}/cli_batch.cpp ${cli_dir}/progress.cpp
+  DEPS lodrin_app)
+if(WIN32)
+  target_sources(lodrin_cli PRIVATE ${cli_dir}/cli_win32.cpp)
+else()
+  target_sources(lodrin_cli PRIVATE ${cli_dir}/cli_posix.cpp)
+endif()
+
+add_executable(lodrin-convert ${cli_dir}/lodrin_convert.cpp)
+target_link_libraries(lodrin-convert PRIVATE lodrin_cli lodrin_app lodrin_warnings)
+target_compile_definitions(lodrin-convert PRIVATE LODRIN_VERSION="${PROJECT_VERSION}")
+set_target_properties(lodrin-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+if(WIN32)
+  set(manifest ${CMAKE_CURRENT_SOURCE_DIR}/win32/lodrin.manifest)
+  target_sources(lodrin-convert PRIVATE ${cli_dir}/lodrin_convert.rc)
+  target_include_directories(lodrin-convert PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+  set_source_files_properties(${cli_dir}/lodrin_convert.rc PROPERTIES OBJECT_DEPENDS ${manifest})
+endif()
+
+include(GNUInstallDirs)
+install(TARGETS lodrin-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

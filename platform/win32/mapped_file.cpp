@@ -1,0 +1,126 @@
+// Win32: CreateFileA shared for reading, CreateFileMappingA, MapViewOfFile. The view is not
+// guarded: a file opened with FILE_SHARE_READ alone cannot be written, shortened or removed by
+// anyone else until it is closed, so no page of the view can lose its data. Changed() only
+// reports a short ReadAt.
+#include "platform/mapped_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/win32/handles.h"
+
+namespace lodrin::platform {
+
+using detail::HandleOf;
+
+MappedFile::~MappedFile() { Release(); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      guard_(std::exchange(other.guard_, -1)),
+      changed_(std::exchange(other.changed_, false)),
+      mapping_ready_(std::exchange(other.mapping_ready_, false)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    guard_ = std::exchange(other.guard_, -1);
+    changed_ = std::exchange(other.changed_, false);
+    mapping_ready_ = std::exchange(other.mapping_ready_, false);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+int MappedFile::OpenFile(const std::string& path) {
+  Release();
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A folder cannot be opened this way (ERROR_ACCESS_DENIED).
+  if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
+  // Only a file on a disk: a pipe, a console or a device such as NUL is refused.
+  LARGE_INTEGER size{};
+  int rc = ::GetFileType(file) == FILE_TYPE_DISK ? 0 : ERROR_BAD_FILE_TYPE;
+  if (rc == 0 && !::GetFileSizeEx(file, &size)) rc = static_cast<int>(::GetLastError());
+  if (rc != 0) {
+    ::CloseHandle(file);
+    return rc;
+  }
+  if (int adopted = detail::AdoptHandle(file, fd_)) return adopted;
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int MappedFile::CreateMapping() {
+  if (fd_ < 0) return ERROR_INVALID_HANDLE;
+  // A mapping of an empty file does not exist: the system refuses it (ERROR_FILE_INVALID).
+  HANDLE mapping = ::CreateFileMappingA(HandleOf(fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return static_cast<int>(::GetLastError());
+  mapping_ = mapping;
+  mapping_ready_ = true;
+  return 0;
+}
+
+int MappedFile::MapView(bool populate) {
+  if (!mapping_ready_) return ERROR_INVALID_PARAMETER;
+  void* view = ::MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
+  if (view == nullptr) return static_cast<int>(::GetLastError());
+  data_ = static_cast<const std::byte*>(view);
+  if (populate) {
+    // A reader going through every byte once: reading the file in ahead of it spares a page
+    // fault per page. Only a hint; the view works the same without it.
+    WIN32_MEMORY_RANGE_ENTRY range{view, static_cast<SIZE_T>(size_)};
+    ::PrefetchVirtualMemory(::GetCurrentProcess(), 1, &range, 0);
+  }
+  return 0;
+}
+
+int MappedFile::Map(const std::string& path) {
+  if (int rc = OpenFile(path)) return rc;
+  if (int rc = CreateMapping()) return rc;
+  return MapView();
+}
+
+std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < into.size()) {
+    OVERLAPPED at = detail::OffsetOf(offset + done);
+    const auto piece = static_cast<DWORD>(std::min(into.size() - done, detail::kLargestPiece));
+    DWORD got = 0;
+    if (!::ReadFile(HandleOf(fd_), into.data() + done, piece, &got, &at) || got == 0) break;
+    done += got;
+  }
+  // Bytes that the file had when it was opened are missing now: it was shortened.
+  if (done < into.size() && offset + into.size() <= size_) changed_ = true;
+  return done;
+}
+
+bool MappedFile::Changed() const noexcept { return changed_; }
+
+void MappedFile::Release() noexcept {
+  if (data_ != nullptr) {
+    ::UnmapViewOfFile(data_);
+    data_ = nullptr;
+  }
+  if (mapping_ != nullptr) {
+    ::CloseHandle(mapping_);
+    mapping_ = nullptr;
+  }
+  changed_ = false;
+  mapping_ready_ = false;
+  if (fd_ >= 0) {
+    ::_close(fd_);
+    fd_ = -1;
+  }
+  size_ = 0;
+}
+
+}  // namespace lodrin::platform

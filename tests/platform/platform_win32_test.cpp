@@ -1,0 +1,322 @@
+// The Win32 backend of the platform layer: the system's codes of each failing step, files
+// shared for reading only, outputs replaced by MoveFileExA with the old file's attributes, the
+// file tests and the message texts.
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/byte_file.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/errors.h"
+#include "platform/fs.h"
+#include "platform/io_hooks.h"
+#include "platform/mapped_file.h"
+#include "platform/memory.h"
+#include "platform/replace_file.h"
+#include "platform/text_file.h"
+#include "tests/common/temp_dir.h"
+
+namespace lodrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using lodrin::testing::ReadText;
+using lodrin::testing::TempDirTest;
+using lodrin::testing::WriteText;
+
+class Win32PlatformTest : public TempDirTest {
+ protected:
+  void TearDown() override {
+    SetIoFaultHook({});
+    // Read-only files would stay behind in the test folder.
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+      ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.Path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+TEST_F(Win32PlatformTest, MappedFileMapsAWholeFileAndCopiesPieces) {
+  WriteText(File("a.bin"), "hello");
+  MappedFile map;
+  ASSERT_EQ(map.Map(File("a.bin")), 0);
+  ASSERT_EQ(map.Bytes().size(), 5u);
+  EXPECT_EQ(map.Bytes()[4], std::byte{'o'});
+  std::byte piece[4];
+  EXPECT_EQ(map.ReadAt(3, piece), 2u);  // past the end: short, but nothing is missing
+  EXPECT_EQ(piece[1], std::byte{'o'});
+  EXPECT_FALSE(map.Changed());
+  MappedFile moved = std::move(map);
+  EXPECT_FALSE(map.IsMapped());
+  EXPECT_EQ(moved.Bytes()[0], std::byte{'h'});
+}
+
+TEST_F(Win32PlatformTest, MappedFileReportsTheFailingStep) {
+  WriteText(File("empty"), "");
+  fs::create_directory(File("dir"));
+  struct Case {
+    const char* name;
+    std::string path;
+    int open_rc;
+    int mapping_rc;  // -1: the step is not reached
+  } cases[] = {
+      {"missing", File("missing"), ERROR_FILE_NOT_FOUND, -1},
+      {"missing folder", File("no/such"), ERROR_PATH_NOT_FOUND, -1},
+      {"folder", File("dir"), ERROR_ACCESS_DENIED, -1},
+      {"device", "NUL", ERROR_BAD_FILE_TYPE, -1},
+      {"empty file cannot be mapped", File("empty"), 0, ERROR_FILE_INVALID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MappedFile map;
+    EXPECT_EQ(map.OpenFile(c.path), c.open_rc);
+    if (c.mapping_rc >= 0) {
+      EXPECT_EQ(map.CreateMapping(), c.mapping_rc);
+      EXPECT_NE(map.MapView(), 0);
+    }
+    EXPECT_TRUE(map.Bytes().empty());
+    EXPECT_EQ(map.Map(c.path), c.open_rc != 0 ? c.open_rc : c.mapping_rc);
+  }
+}
+
+// While an input is mapped, others may read it but neither write, shorten nor replace it.
+TEST_F(Win32PlatformTest, AMappedFileIsSharedForReadingOnly) {
+  WriteText(File("in.gcp"), "kept");
+  MappedFile map;
+  ASSERT_EQ(map.Map(File("in.gcp")), 0);
+  MappedFile second;
+  EXPECT_EQ(second.Map(File("in.gcp")), 0);
+  ByteFile writer;
+  EXPECT_EQ(writer.OpenExisting(File("in.gcp")), ERROR_SHARING_VIOLATION);
+  ReplacementFile out;
+  ASSERT_EQ(out.Begin(File("in.gcp")), 0);
+  WriteText(out.TempPath(), "new");
+  EXPECT_NE(out.Commit(), 0);
+  EXPECT_FALSE(map.Changed());
+  map.Release();
+  second.Release();
+  EXPECT_EQ(ReadText(File("in.gcp")), "kept");
+  EXPECT_EQ(Names(), std::set<std::string>{"in.gcp"});
+}
+
+TEST_F(Win32PlatformTest, ByteFileResultCodes) {
+  ByteFile file;
+  std::size_t got = 0;
+  std::byte buf[4];
+  EXPECT_EQ(file.Write("x", 1), kNotOpen);
+  EXPECT_EQ(file.Seek(0), kNotOpen);
+  EXPECT_EQ(file.Read(buf, got), kNotOpen);
+  EXPECT_EQ(file.Close(), kNotOpen);
+  EXPECT_EQ(file.OpenExisting(File("missing")), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(file.Create(File("no-such-dir/x")), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(file.IsOpen());
+}
+
+// Positioned writes and reads through the handle: a rewrite, a gap that reads as zeros, a
+// direct write of a large block, a read at the end, and a reopened file.
+TEST_F(Win32PlatformTest, ByteFileWritesAndReadsAtPositions) {
+  const std::string big(1 << 17, 'b');
+  ByteFile file;
+  ASSERT_EQ(file.Create(File("f")), 0);
+  ASSERT_EQ(file.Write("abcdef", 6), 0);
+  ASSERT_EQ(file.Seek(2), 0);
+  ASSERT_EQ(file.Write("XY", 2), 0);
+  ASSERT_EQ(file.Seek(8), 0);
+  ASSERT_EQ(file.Write(big.data(), big.size()), 0);
+  std::byte tail[8];
+  std::size_t got = 0;
+  ASSERT_EQ(file.Seek(8 + big.size() - 2), 0);
+  ASSERT_EQ(file.Read(tail, got), 0);
+  EXPECT_EQ(got, 2u);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadText(File("f")), std::string("abXYef\0\0", 8) + big);
+
+  ASSERT_EQ(file.OpenExisting(File("f")), 0);
+  ASSERT_EQ(file.Seek(6), 0);
+  ASSERT_EQ(file.Write("!!", 2), 0);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadText(File("f")).substr(0, 9), "abXYef!!b");
+}
+
+// The bytes go out as given: no text-mode translation of line ends, and a failure carries the
+// system's code and message.
+TEST_F(Win32PlatformTest, TextOutFileWritesBytesExactly) {
+  TextOutFile text;
+  text.Create(File("t.gcp"));
+  text.Write("a\r\nb\n\x1a" "c");
+  text.Close();
+  EXPECT_EQ(ReadText(File("t.gcp")), "a\r\nb\n\x1a" "c");
+
+  TextOutFile bad;
+  try {
+    bad.Create(File("missing-dir/t.gcp"));
+    FAIL() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Code(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(std::string(e.what()), SystemMessage(ERROR_PATH_NOT_FOUND));
+  }
+}
+
+TEST_F(Win32PlatformTest, ReplacementMovesOverTheTargetOnCommitOnly) {
+  WriteText(File("out.gcp"), "old");
+  ReplacementFile a, b;
+  ASSERT_EQ(a.Begin(File("out.gcp")), 0);
+  ASSERT_EQ(b.Begin(File("out.gcp"), ".DBF"), 0);
+  EXPECT_NE(a.TempPath(), b.TempPath());
+  EXPECT_EQ(fs::path(a.TempPath()).parent_path(), dir_.Path());
+  EXPECT_TRUE(a.TempPath().ends_with(".gcp"));
+  EXPECT_TRUE(b.TempPath().ends_with(".DBF"));
+  WriteText(a.TempPath(), "new");
+  EXPECT_EQ(ReadText(File("out.gcp")), "old");
+  ASSERT_EQ(a.Commit(), 0);
+  b.Discard();
+  EXPECT_EQ(ReadText(File("out.gcp")), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"out.gcp"});
+
+  // A failed move keeps the old file and leaves no temporary file.
+  SetIoFaultHook(
+      [](IoStep step, const std::string&) { return step == IoStep::kRename ? ERROR_DISK_FULL : 0; });
+  ReplacementFile failing;
+  ASSERT_EQ(failing.Begin(File("out.gcp")), 0);
+  EXPECT_EQ(failing.Commit(), ERROR_DISK_FULL);
+  EXPECT_EQ(ReadText(File("out.gcp")), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"out.gcp"});
+}
+
+TEST_F(Win32PlatformTest, WhatCannotBeReplacedIsRefusedUpFront) {
+  fs::create_directory(File("folder.gcp"));
+  WriteText(File("locked.gcp"), "old");
+  ASSERT_TRUE(::SetFileAttributesA(File("locked.gcp").c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    const char* name;
+    std::string path;
+    int rc;
+  } cases[] = {
+      {"folder", File("folder.gcp"), ERROR_ACCESS_DENIED},
+      {"read-only file", File("locked.gcp"), ERROR_ACCESS_DENIED},
+      {"missing folder", File("no/such/out.gcp"), ERROR_PATH_NOT_FOUND},
+      {"device", "NUL", ERROR_BAD_FILE_TYPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplacementFile out;
+    EXPECT_EQ(out.Begin(c.path), c.rc);
+  }
+  EXPECT_EQ(ReadText(File("locked.gcp")), "old");
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.gcp", "locked.gcp"}));
+}
+
+TEST_F(Win32PlatformTest, TheNewFileTakesTheAttributesOfTheOldOne) {
+  WriteText(File("out.gcp"), "old");
+  ASSERT_TRUE(::SetFileAttributesA(File("out.gcp").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ReplacementFile out;
+  ASSERT_EQ(out.Begin(File("out.gcp")), 0);
+  WriteText(out.TempPath(), "new");
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_EQ(ReadText(File("out.gcp")), "new");
+  EXPECT_NE(::GetFileAttributesA(File("out.gcp").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// Files replaced one after another stay a whole set: Restore puts back what each replaced, or
+// removes what had no file before it.
+TEST_F(Win32PlatformTest, RestorePutsTheReplacedFileBack) {
+  WriteText(File("a.shp"), "old shp");
+  ReplacementFile replaced, created;
+  ASSERT_EQ(replaced.Begin(File("a.shp")), 0);
+  ASSERT_EQ(created.Begin(File("a.shx")), 0);
+  WriteText(replaced.TempPath(), "new shp");
+  WriteText(created.TempPath(), "new shx");
+  ASSERT_EQ(replaced.Commit(true), 0);
+  ASSERT_EQ(created.Commit(true), 0);
+  EXPECT_EQ(ReadText(File("a.shp")), "new shp");
+  EXPECT_EQ(replaced.Restore(), 0);
+  EXPECT_EQ(created.Restore(), 0);
+  EXPECT_EQ(ReadText(File("a.shp")), "old shp");
+  EXPECT_EQ(Names(), std::set<std::string>{"a.shp"});
+}
+
+TEST_F(Win32PlatformTest, ALinkIsReplacedAtItsTarget) {
+  fs::create_directory(File("data"));
+  WriteText(File("data/real.gcp"), "old");
+  // Creating links needs a privilege or the developer mode, and Wine only pretends to.
+  const bool made = ::CreateSymbolicLinkA(File("link.gcp").c_str(), File("data/real.gcp").c_str(), 0);
+  const DWORD attributes = ::GetFileAttributesA(File("link.gcp").c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  ReplacementFile out;
+  ASSERT_EQ(out.Begin(File("link.gcp")), 0);
+  EXPECT_TRUE(SameFile(out.TargetPath(), File("data/real.gcp")));
+  WriteText(out.TempPath(), "new");
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(File("link.gcp")));
+  EXPECT_EQ(ReadText(File("data/real.gcp")), "new");
+}
+
+TEST_F(Win32PlatformTest, FileTests) {
+  WriteText(File("f"), "x");
+  WriteText(File("g"), "x");
+  fs::create_directory(File("d.shp"));
+  ASSERT_TRUE(::CreateHardLinkA(File("hard").c_str(), File("f").c_str(), nullptr));
+  struct Case {
+    std::string path;
+    bool exists;
+  } files[] = {
+      {File("f"), true}, {File("d.shp"), false}, {File("missing"), false}, {"", false}, {"NUL", false}};
+  for (const Case& c : files) EXPECT_EQ(RegularFileExists(c.path), c.exists) << c.path;
+  struct Pair {
+    std::string a, b;
+    bool same;
+  } pairs[] = {
+      {File("f"), File("hard"), true},
+      {File("f"), dir_.Path().string() + "\\.\\f", true},
+      {File("f"), File("g"), false},
+      {File("f"), File("d.shp"), false},
+      {File("f"), File("missing"), false},
+  };
+  for (const Pair& p : pairs) EXPECT_EQ(SameFile(p.a, p.b), p.same) << p.a << " " << p.b;
+}
+
+TEST(Win32ServicesTest, MessagesDatesAndTheDisplay) {
+  const std::string missing = SystemMessage(ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(missing.empty());
+  EXPECT_NE(missing.back(), '\n');
+  EXPECT_NE(missing, SystemMessage(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SystemMessage(kNotOpen), "File not open");
+
+  const LocalDate real = Today();
+  EXPECT_GE(real.year, 2024);
+  SetClockHook([] { return LocalDate{1999, 12, 31}; });
+  EXPECT_EQ(Today().year, 1999);
+  SetClockHook({});
+  EXPECT_EQ(Today().year, real.year);
+
+  std::string what = "unchanged";
+  EXPECT_EQ(ProbeDisplay(what), DisplayState::kAvailable);
+}
+
+TEST(Win32MemoryTest, BlocksGrowKeepingTheirContents) {
+  constexpr std::size_t kSmall = 1000, kLarge = std::size_t{8} << 20;
+  auto* block = static_cast<unsigned char*>(AllocateBlock(kSmall));
+  ASSERT_NE(block, nullptr);
+  for (std::size_t i = 0; i < kSmall; ++i) block[i] = static_cast<unsigned char>(i);
+  auto* grown = static_cast<unsigned char*>(ResizeBlock(block, kSmall, kLarge));
+  ASSERT_NE(grown, nullptr);
+  HintHugePages(grown, kLarge);
+  for (std::size_t i = 0; i < kSmall; ++i) ASSERT_EQ(grown[i], static_cast<unsigned char>(i));
+  grown[kLarge - 1] = 7;
+  FreeBlock(grown, kLarge);
+}
+
+}  // namespace
+}  // namespace lodrin::platform
