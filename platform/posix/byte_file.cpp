@@ -1,5 +1,6 @@
 // The POSIX calls behind ByteFile.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,21 @@
 namespace lodrin::platform::detail {
 
 int OpenReadWrite(const std::string& path, bool create, int& fd) {
-  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+  // A file is emptied only when it holds something: truncating a file (even an empty one, such
+  // as a reserved temporary file) makes some file systems (ext4) write it out when it is closed.
+  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? errno : 0;
+  if (fd < 0) return errno;
+  struct stat st{};
+  if (create && (::fstat(fd, &st) != 0 || (st.st_size != 0 && ::ftruncate(fd, 0) != 0))) {
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    return err;
+  }
+  return 0;
 }
 
 int WriteAt(int fd, const std::byte* data, std::size_t size, std::uint64_t offset) {
