@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "gcp/GCPFormat.h"
+#include "shape/ShapeSetFormat.h"
+
 namespace lodrin {
 
 inline constexpr std::string_view kSuccessfulFinish = "Successful finish";
@@ -20,8 +23,16 @@ inline constexpr std::string_view kShapeFileChanged = "Cannot convert: the shape
 struct ConvertOptions {
   // Shape input: also read the types the default reader leaves out (TShapeFile::SetAllTypes).
   bool allTypes = false;
-  // GCP output: decimals of the written values, 0 to 9 (TGCPList::Decimals).
-  int decimals = 3;
+  // What the GCP file written from a shape set holds (shape to GCP only).
+  GcpFormat gcp;
+  // What the point set written from a GCP file holds (GCP to shape only).
+  ShapeSetFormat shape;
+  // GCP input: a file whose read report is not clean (GcpReadReport) fails, writing nothing.
+  bool strict = false;
+  // When set, receives what the conversion noticed besides its points, as "; "-separated
+  // items (a GCP input's read report, the names a table field gave that had to be changed);
+  // empty when there was nothing to say.
+  std::string* report = nullptr;
   // Called now and then with the points converted so far and the expected total, and once
   // more with done == total when the output has been written. GCP input is converted as it is
   // read, before its number of points is known: there both count lines of a typical length.

@@ -1,46 +1,87 @@
 // GCP to shape: every point line of a GCP file becomes one record of a point shape file set.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/convert.h"
 #include "gcp/GCPStream.h"
 #include "platform/fs.h"
+#include "platform/mapped_file.h"
 #include "shape/Shape.h"
 #include "support/RLMap.h"
 #include "support/helpers.h"
 
 namespace lodrin {
 
+namespace {
+
+// A projection file is a line or two of text; anything larger is not one.
+constexpr std::uint64_t kMaxProjectionBytes = std::uint64_t{1} << 20;
+
+// The bytes of the projection file at path; an error text when it cannot be taken.
+std::string ReadProjection(const std::string& path, std::string& text) {
+  const std::string prefix = "Cannot read the projection file " + path + ": ";
+  platform::MappedFile file;
+  if (int rc = file.OpenFile(path)) return prefix + platform::SystemMessage(rc);
+  if (file.Size() == 0) return prefix + "it is empty";
+  if (file.Size() > kMaxProjectionBytes) return prefix + "it is larger than 1 MiB";
+  text.resize(static_cast<std::size_t>(file.Size()));
+  const std::size_t read = file.ReadAt(0, std::as_writable_bytes(std::span<char>(text)));
+  if (read != text.size() || file.Changed()) return prefix + kFileChangedMessage;
+  return {};
+}
+
+}  // namespace
+
 std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath) {
   return ConvertGcpToShapeWith(inputPath, outputPath, ConvertOptions{});
 }
 
-// allTypes and decimals concern shape input and GCP output and have no effect here.
+// allTypes and the GCP format concern shape input and GCP output and have no effect here.
 std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
                                   const ConvertOptions& options) {
   if (options.pointCount != nullptr) *options.pointCount = 0;
-  // Never write over the input: any of the three output files may be it (a .shx or .DBF
-  // chosen as GCP input, or a .shp under the GCP file type), also through a link.
-  for (const std::string& output : ShapeSetFiles(outputPath)) {
+  if (options.report != nullptr) options.report->clear();
+  const ShapeSetFormat& format = options.shape;
+  // Never write over the input: any of the output files may be it (a .shx or .DBF chosen as
+  // GCP input, or a .shp under the GCP file type), also through a link.
+  for (const std::string& output : ShapeSetFiles(outputPath, !format.prjPath.empty())) {
     if (platform::SameFile(inputPath, output))
       return "Nothing converted: the output file " + output + " is the input file " + inputPath;
+  }
+  // The projection is read before anything else, so that a wrong name fails at once. A
+  // projection file that is the set's own .prj already is left as it is.
+  std::string projection;
+  if (!format.prjPath.empty() && !platform::SameFile(format.prjPath, ReplaceExtension(outputPath, ".prj"))) {
+    if (std::string failure = ReadProjection(format.prjPath, projection); !failure.empty()) return failure;
   }
 
   TShapeFile shape;
   shape.SetMode(ShapeFileMode::Write);
   shape.SetShapeType(shape_type::kPoint);
-  // Each point line goes to the shape writer as it is read: only its X and Y are kept (the
-  // writer numbers the records itself), so the file's points are never held as a list.
-  // Progress is reported from the first point on and counts lines of a typical length, since
-  // the number of points is not known before the end.
+  shape.SetWriteFormat(format, std::move(projection));
+  // Each point line goes to the shape writer as it is read: only what the format keeps of it
+  // (by default its X and Y; the writer numbers the records itself), so the file's points are
+  // never held as a list. Progress is reported from the first point on and counts lines of a
+  // typical length, since the number of points is not known before the end.
+  const bool allFields = format.keepNames || format.z || format.allColumns;
+  GcpReadReport report;
+  const bool reported = options.strict || options.report != nullptr;
   constexpr std::uint64_t kTypicalLineBytes = 64;
   constexpr std::uint64_t kProgressStep = 1 << 16;
   std::uint64_t total = 0;
   std::string error;
-  const bool read = ReadGcpGroundPoints(
-      inputPath,
-      [&](double x, double y, std::uint64_t at, std::uint64_t size) {
-        shape.AddPoint({}, x, y);
+  const bool read = ReadGcpPoints(
+      inputPath, allFields, reported ? &report : nullptr,
+      [&](const GcpLinePoint& point, std::uint64_t at, std::uint64_t size) {
+        if (allFields) {
+          shape.AddPoint(ShapePointRow{point.name, point.mapX, point.mapY, point.mapZ, point.enabled, point.imageX,
+                                       point.imageY});
+        } else {
+          shape.AddPoint({}, point.mapX, point.mapY);
+        }
         if (options.progress && (++total == 1 || total % kProgressStep == 0))
           options.progress(at / kTypicalLineBytes, size / kTypicalLineBytes);
       },
@@ -50,6 +91,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
     if (error == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
     return "Cannot read the GCP file " + inputPath + ": it is empty or cannot be read";
   }
+  if (options.report != nullptr) *options.report = report.Text();
+  if (options.strict && !report.Clean()) return "Not converted under --strict: " + report.Text();
   total = static_cast<std::uint64_t>(shape.PointsAdded());
 
   if (!shape.WriteFiles(outputPath))

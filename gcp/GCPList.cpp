@@ -149,21 +149,27 @@ void TGCPList::SetModified(bool value) {
   if (value && OnChange) OnChange(*this);
 }
 
-bool TGCPList::SaveToFile(const std::string& path) {
+bool TGCPList::SaveToFile(const std::string& path) { return SaveToFile(path, GcpFormat{}); }
+
+bool TGCPList::SaveToFile(const std::string& path, const GcpFormat& format) {
   if (points_.empty() || path.empty()) return false;
   TGCPWriter writer;
-  if (!writer.Create(path, *this) || !writer.Append(*this) || !writer.Close()) return false;
+  if (!writer.Create(path, *this, format) || !writer.Append(*this) || !writer.Close()) return false;
   SetModified(false);
   return true;
 }
 
-bool TGCPWriter::Create(const std::string& path, const TGCPList& list) {
+bool TGCPWriter::Create(const std::string& path, const GcpFormat& format) {
+  return Create(path, TGCPList(), format);
+}
+
+bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const GcpFormat& format) {
   if (state_ != State::kIdle) return false;
   if (path.empty()) {
     state_ = State::kFailed;
     return false;
   }
-  decimals_ = std::clamp(list.Decimals, 0, kMaxDecimals);
+  decimals_ = std::clamp(format.decimals, 0, kMaxDecimals);
   width_ = kGcpValueWidth + static_cast<std::size_t>(std::max(0, decimals_ - kGcpDecimals));
   indented_ = list.Indented;
   block_ = kFirstWriteBlock;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "gcp/GCPFormat.h"
 #include "gcp/GCPoint.h"
 #include "gcp/PointStore.h"
 #include "platform/errors.h"
@@ -48,9 +49,6 @@ class TGCPList : public TObject {
   double MaxZ = kBoxStartMax;
   // When true, SaveToFile puts three tabs before every point line.
   bool Indented = false;
-  // Decimals of the five values SaveToFile writes (clamped to 0..9). With 3 or fewer each value
-  // is right-aligned to 10 characters; every further decimal widens the column by one.
-  int Decimals = 3;
   // Called with the list each time Modified is set to true.
   ChangeEvent OnChange;
 
@@ -71,6 +69,8 @@ class TGCPList : public TObject {
   // Writes the GCP text file at path. False, with nothing written, for an empty list or path;
   // false after showing "Error in output file:\r<system message>" on an input/output failure.
   virtual bool SaveToFile(const std::string& path);
+  // The same with the values written as format says (its decimals).
+  bool SaveToFile(const std::string& path, const GcpFormat& format);
 
   int Add(const TGCPoint& point) { return Add(&point); }
   // Appends the point of one GCP text line, widens the bounds with it and sets Modified.
@@ -127,9 +127,11 @@ class TGCPWriter {
   TGCPWriter& operator=(const TGCPWriter&) = delete;
 
   // Creates the file (replacing any file of that name) with the header lines of list, whose
-  // Decimals and Indented also apply to every later Append. False for an empty path, with
-  // nothing written and no message.
-  bool Create(const std::string& path, const TGCPList& list);
+  // Indented also applies to every later Append, as the decimals of format do. False for an
+  // empty path, with nothing written and no message.
+  bool Create(const std::string& path, const TGCPList& list, const GcpFormat& format = {});
+  // Creates the file without header lines, for points appended one by one.
+  bool Create(const std::string& path, const GcpFormat& format);
   bool Append(const TGCPList& list);
   // Appends the line of one point, as Append of a list holding just this point would.
   bool Append(const TGCPoint& point);

@@ -482,6 +482,9 @@ void TShapeFile::ReleaseWriteState() noexcept {
   write_header_.reset();
   point_store_.reset();
   points_added_ = 0;
+  extras_.reset();
+  write_format_ = ShapeSetFormat{};
+  projection_.clear();
 }
 
 void TShapeFile::SetMode(ShapeFileMode mode) {
@@ -519,19 +522,53 @@ void TShapeFile::SetShapeType(std::int32_t type) {
     shape_type_ = type;
 }
 
-void TShapeFile::AddPoint(std::string_view /*name*/, double x, double y) {
+void TShapeFile::AddPoint(std::string_view name, double x, double y) {
+  ShapePointRow row;
+  row.name = name;
+  row.x = x;
+  row.y = y;
+  AddPoint(row);
+}
+
+void TShapeFile::AddPoint(const ShapePointRow& row) {
   if (mode_ != ShapeFileMode::Write || shape_type_ != shape_type::kPoint) return;
   if (points_added_ == std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
   std::byte* h = write_header_->data();
-  WriteLEDouble(h + kXminAt, MinFloat(ReadLEDouble(h + kXminAt), x));
-  WriteLEDouble(h + kYminAt, MinFloat(ReadLEDouble(h + kYminAt), y));
-  WriteLEDouble(h + kXmaxAt, MaxFloat(ReadLEDouble(h + kXmaxAt), x));
-  WriteLEDouble(h + kYmaxAt, MaxFloat(ReadLEDouble(h + kYmaxAt), y));
+  WriteLEDouble(h + kXminAt, MinFloat(ReadLEDouble(h + kXminAt), row.x));
+  WriteLEDouble(h + kYminAt, MinFloat(ReadLEDouble(h + kYminAt), row.y));
+  WriteLEDouble(h + kXmaxAt, MaxFloat(ReadLEDouble(h + kXmaxAt), row.x));
+  WriteLEDouble(h + kYmaxAt, MaxFloat(ReadLEDouble(h + kYmaxAt), row.y));
+  if (extras_) {
+    PointExtras& e = *extras_;
+    if (write_format_.z) {
+      e.z.push_back(row.z);
+      e.minZ = MinFloat(e.minZ, row.z);
+      e.maxZ = MaxFloat(e.maxZ, row.z);
+    }
+    if (write_format_.allColumns) {
+      e.used.push_back(row.used ? 1 : 0);
+      e.image.push_back(row.imageX);
+      e.image.push_back(row.imageY);
+    }
+    if (write_format_.keepNames) {
+      const std::string_view name = row.name.substr(0, ShapeSetFormat::kMaxNameField);
+      e.names.append(name);
+      e.nameSizes.push_back(static_cast<std::uint8_t>(name.size()));
+    }
+  }
   point_store_->EnsureCapacity(static_cast<std::uint32_t>(points_added_) + 1);
   std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(points_added_);
-  WriteLEDouble(at, x);
-  WriteLEDouble(at + 8, y);
+  WriteLEDouble(at, row.x);
+  WriteLEDouble(at + 8, row.y);
   ++points_added_;
+}
+
+void TShapeFile::SetWriteFormat(const ShapeSetFormat& format, std::string projection) {
+  if (mode_ != ShapeFileMode::Write || points_added_ > 0) return;
+  write_format_ = format;
+  projection_ = std::move(projection);
+  extras_.reset();
+  if (format.keepNames || format.z || format.allColumns) extras_ = std::make_unique<PointExtras>();
 }
 
 bool TShapeFile::WriteFiles(const std::string& path) {

@@ -4,7 +4,7 @@
 // then walk records, parts and points, locating each record through the index. A walk reads the
 // records from pieces of the main file copied into a buffer (see RecordBytes in Shape.cpp).
 // Write state: points are gathered in memory and WriteFiles writes a point shape file set
-// (.shp, .shx and a .DBF table with one NAME field).
+// (.shp, .shx and a .DBF table with one NAME field; more as a ShapeSetFormat asks).
 //
 // Failures are reported by a false result and LastError (0, a system error code, or one of the
 // negative format codes below); nothing is thrown and nothing is shown.
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "shape/ShapeSetFormat.h"
 #include "support/TObject.h"
 #include "support/UnlimArr.h"
 #include "support/helpers.h"
@@ -66,6 +67,17 @@ inline constexpr std::array<std::string_view, 2> kIndexExtensions = {".shx", ".S
 std::vector<std::string> IndexFileCandidates(const std::string& shpPath);
 
 enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
+
+// One point with everything a ShapeSetFormat may keep of it.
+struct ShapePointRow {
+  std::string_view name;
+  double x = 0;
+  double y = 0;
+  double z = 0;
+  bool used = true;
+  double imageX = 0;
+  double imageY = 0;
+};
 
 // One read-only mapped file: the open file, its mapping and its view.
 struct FileView {
@@ -114,8 +126,13 @@ class TShapeFile : public TObject {
   // Write state (and idle): 1, 3, 5 and 8 are taken, anything else is ignored; ignored in read state.
   void SetShapeType(std::int32_t type);
   // Gathers one point in write state while the shape type is Point; the name is dropped (the
-  // table numbers its records instead).
+  // table numbers its records instead) unless the write format keeps names.
   void AddPoint(std::string_view name, double x, double y);
+  // The same with everything the write format keeps of a point (the rest is dropped).
+  void AddPoint(const ShapePointRow& row);
+  // Write state: what WriteFiles writes besides the window's set; projection holds the bytes of
+  // the .prj to write (empty: none). Ignored outside write state and after the first point.
+  void SetWriteFormat(const ShapeSetFormat& format, std::string projection = {});
   // Writes path.shp, path.shx and path.DBF (extension replaced); true when all were written to
   // the end. False, without writing, outside write state or for an empty path.
   bool WriteFiles(const std::string& path);
@@ -216,6 +233,19 @@ class TShapeFile : public TObject {
   std::int32_t points_added_ = 0;
   std::unique_ptr<TUnLimitedArray> point_store_;
   std::unique_ptr<std::array<std::byte, kHeaderSize>> write_header_;
+  // What the write format keeps of each point besides X and Y, in file order.
+  struct PointExtras {
+    std::vector<double> z;
+    std::vector<std::uint8_t> used;
+    std::vector<double> image;            // ImageX, ImageY of each point
+    std::string names;                    // every name's bytes, one after the other
+    std::vector<std::uint8_t> nameSizes;  // the length of each (names are cut to 254 bytes)
+    double minZ = kBoxStartMin;
+    double maxZ = kBoxStartMax;
+  };
+  ShapeSetFormat write_format_;
+  std::string projection_;
+  std::unique_ptr<PointExtras> extras_;
   // The record located last and what Locate found for it (read state).
   mutable std::int32_t located_record_ = -1;
   mutable Located located_;
@@ -233,7 +263,8 @@ class TShapeFile : public TObject {
 // name that already exists in another letter case (roads.dbf), which the new one replaces so
 // that the set keeps one table, as on a system that ignores letter case.
 std::string TablePathFor(const std::string& path);
-// The three files WriteFiles writes for path: .shp, .shx and the table.
-std::vector<std::string> ShapeSetFiles(const std::string& path);
+// The files WriteFiles writes for path: .shp, .shx and the table, and the .prj when a projection
+// is written too.
+std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection = false);
 
 }  // namespace lodrin

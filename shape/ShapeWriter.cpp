@@ -22,10 +22,17 @@ namespace lodrin {
 
 namespace {
 
-constexpr std::int32_t kPointContentWords = 10;  // type + X + Y = 20 bytes
-constexpr std::uint64_t kPointRecordBytes = 28;  // record header + content
+constexpr std::uint64_t kRecordHeaderBytes = 8;
+constexpr std::uint64_t kPointContentBytes = 20;   // type + X + Y
+constexpr std::uint64_t kPointZContentBytes = 28;  // type + X + Y + Z (no M, so readers see no measures)
 constexpr std::uint64_t kIndexEntryBytes = 8;
 constexpr std::uint8_t kNameFieldLength = 9;
+// The numeric fields of the image coordinates: N(24,3).
+constexpr std::uint8_t kImageFieldLength = 24;
+constexpr std::uint8_t kImageFieldDecimals = 3;
+// Header offsets of the Z and M ranges.
+constexpr std::size_t kZminAt = 68;
+constexpr std::size_t kZmaxAt = 76;
 // Records formatted before they go to their files together.
 constexpr std::uint64_t kChunkRecords = 4096;
 
@@ -35,6 +42,21 @@ void CloseQuietly(GS_dBase_DB& table) noexcept {
     table.CloseTable();
   } catch (...) {
   }
+}
+
+// A number right-aligned in a numeric field of kImageFieldLength bytes with 3 decimals; a value
+// whose text does not fit fills the field with asterisks, as dBase does for an overflow.
+void PutNumber(std::byte* field, double value) {
+  char text[kImageFieldLength + 1];
+  std::byte* end = field + kImageFieldLength;
+  const auto [last, ec] = std::to_chars(text, text + kImageFieldLength, value, std::chars_format::fixed, kImageFieldDecimals);
+  if (ec != std::errc()) {
+    std::fill(field, end, std::byte{'*'});
+    return;
+  }
+  const auto size = static_cast<std::size_t>(last - text);
+  std::fill(field, end - size, std::byte{' '});
+  std::memcpy(end - size, text, size);
 }
 
 }  // namespace
@@ -60,17 +82,20 @@ std::string TablePathFor(const std::string& path) {
   return found.empty() ? exact : stemPath + found;
 }
 
-std::vector<std::string> ShapeSetFiles(const std::string& path) {
-  return {ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), TablePathFor(path)};
+std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection) {
+  std::vector<std::string> files{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), TablePathFor(path)};
+  if (withProjection) files.push_back(ReplaceExtension(path, ".prj"));
+  return files;
 }
 
-// Writes the three files; false at the first input/output failure, with the file and the
+// Writes the files of the set; false at the first input/output failure, with the file and the
 // system's code of that failure kept (WriteErrorFile, LastError).
 //
-// Each file is written under a temporary name beside its final name and the three replace
-// their final names only when all of them have been written and closed: the table first, the
-// main file last, so that a reader never pairs a new main file with an old index or table.
-// A failure removes the temporaries and leaves any earlier set of that name as it was.
+// Each file is written under a temporary name beside its final name and they replace their
+// final names only when all of them have been written and closed: the table first, then the
+// .prj, the index and the main file last, so that a reader never pairs a new main file with an
+// old index or table. A failure removes the temporaries and leaves any earlier set of that name
+// as it was.
 //
 // Besides the result codes of the shape files, the table's own LastResult is checked after
 // each of its steps: a table that could not be created, opened, filled or closed is a failed
@@ -82,9 +107,20 @@ std::vector<std::string> ShapeSetFiles(const std::string& path) {
 bool TShapeFile::WriteAll(const std::string& path) {
   const bool points = shape_type_ == shape_type::kPoint;
   const std::uint64_t n = points ? static_cast<std::uint64_t>(points_added_) : 0;
+  const ShapeSetFormat& format = write_format_;
+  const PointExtras* extras = extras_.get();
+  const bool withZ = points && format.z && extras != nullptr;
+  const bool withColumns = format.allColumns && extras != nullptr;
+  const bool withNames = format.keepNames && extras != nullptr;
+  const bool withProjection = !projection_.empty();
+  const std::int32_t writtenType = withZ ? shape_type::kPointZ : shape_type_;
+  const std::uint64_t contentBytes = withZ ? kPointZContentBytes : kPointContentBytes;
+  const std::uint64_t recordBytes = kRecordHeaderBytes + contentBytes;
+  const auto contentWords = static_cast<std::int32_t>(contentBytes / 2);
   const std::string shpPath = ReplaceExtension(path, ".shp");
   const std::string shxPath = ReplaceExtension(path, ".shx");
   const std::string dbfPath = TablePathFor(path);
+  const std::string prjPath = ReplaceExtension(path, ".prj");
   last_error_ = 0;
   write_error_file_.clear();
   const auto fail = [this](const std::string& file, int code) {
@@ -94,11 +130,25 @@ bool TShapeFile::WriteAll(const std::string& path) {
   };
   // Both headers state their file's length in 16-bit words in a signed 32-bit field, and the
   // index entries state offsets the same way: a set larger than that cannot be written.
-  if (kHeaderSize + kPointRecordBytes * n >
-      2 * static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+  if (kHeaderSize + recordBytes * n > 2 * static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     return fail(shpPath, shape_error::kSetTooLarge);
 
-  platform::ReplacementFile shp, shx, dbf;
+  // The table's fields: NAME, and with the columns USED, IMAGE_X and IMAGE_Y after it.
+  std::uint8_t nameLength = kNameFieldLength;
+  if (withNames)
+    for (const std::uint8_t size : extras->nameSizes) nameLength = std::max(nameLength, size);
+  std::vector<FieldDescriptor> fields{FieldDescriptor::Make("NAME", 'C', 1, nameLength)};
+  const std::int32_t usedAt = 1 + nameLength;
+  const std::int32_t imageXAt = usedAt + 3;
+  const std::int32_t imageYAt = imageXAt + kImageFieldLength;
+  if (withColumns) {
+    fields.push_back(FieldDescriptor::Make("USED", 'C', usedAt, 3));
+    fields.push_back(FieldDescriptor::Make("IMAGE_X", 'N', imageXAt, kImageFieldLength, kImageFieldDecimals));
+    fields.push_back(FieldDescriptor::Make("IMAGE_Y", 'N', imageYAt, kImageFieldLength, kImageFieldDecimals));
+  }
+  const auto fieldCount = static_cast<std::int16_t>(fields.size());
+
+  platform::ReplacementFile shp, shx, dbf, prj;
   GS_dBase_DB table("");
   bool ok = false;
   try {
@@ -107,47 +157,74 @@ bool TShapeFile::WriteAll(const std::string& path) {
       if (int rc = shx.Begin(shxPath)) return fail(shxPath, rc);
       // CreateTable gives its path the extension ".DBF", which the temporary name has.
       if (int rc = dbf.Begin(dbfPath, ".DBF")) return fail(dbfPath, rc);
+      if (withProjection) {
+        if (int rc = prj.Begin(prjPath)) return fail(prjPath, rc);
+        platform::ByteFile prj_file;
+        if (int rc = prj_file.Create(prj.TempPath())) return fail(prjPath, rc);
+        if (int rc = prj_file.Write(projection_.data(), projection_.size())) return fail(prjPath, rc);
+        if (int rc = prj_file.Close()) return fail(prjPath, rc);
+      }
       platform::ByteFile main_file, index_file;
       if (int rc = main_file.Create(shp.TempPath())) return fail(shpPath, rc);
       if (int rc = index_file.Create(shx.TempPath())) return fail(shxPath, rc);
 
-      table.CreateTable(dbf.TempPath(), {FieldDescriptor::Make("NAME", 'C', 1, kNameFieldLength)}, 1);
+      table.CreateTable(dbf.TempPath(), std::move(fields), fieldCount);
       if (int rc = table.LastResult()) return fail(dbfPath, rc);
       table.OpenTable();
       if (int rc = table.LastResult()) return fail(dbfPath, rc);
-      if (table.RecordBuffer().size() < 2 || table.Fields().empty()) return fail(dbfPath, platform::kNotOpen);
+      const std::span<std::byte> tableRecord = table.RecordBuffer();
+      const std::size_t tableBytes = tableRecord.size();
+      const std::size_t neededBytes = static_cast<std::size_t>(withColumns ? imageYAt + kImageFieldLength : usedAt);
+      if (tableBytes < neededBytes || table.Fields().size() != static_cast<std::size_t>(fieldCount))
+        return fail(dbfPath, platform::kNotOpen);
       // The field starts after the deletion flag.
-      GS_dBase_FL_C name_field(table.Fields()[0], table.RecordBuffer().subspan(1));
+      GS_dBase_FL_C name_field(table.Fields()[0], tableRecord.subspan(1));
       name_field.SetFieldNo(1);
 
       std::byte* header = write_header_->data();
-      WriteLE32(header + 32, shape_type_);
+      WriteLE32(header + 32, writtenType);
+      if (withZ && n > 0) {
+        WriteLEDouble(header + kZminAt, extras->minZ);
+        WriteLEDouble(header + kZmaxAt, extras->maxZ);
+      }
 
-      WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * n) / 2));
+      WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + recordBytes * n) / 2));
       if (int rc = main_file.Write(header, kHeaderSize)) return fail(shpPath, rc);
       // Records are formatted a chunk at a time and each chunk goes to its file in one write:
       // the main records, then the table records, whose NAME field the field accessor fills.
-      const std::span<std::byte> tableRecord = table.RecordBuffer();
-      const std::size_t tableBytes = tableRecord.size();
       const std::uint64_t chunkRecords = std::min<std::uint64_t>(n, kChunkRecords);
-      std::vector<std::byte> records(static_cast<std::size_t>(chunkRecords * kPointRecordBytes));
+      std::vector<std::byte> records(static_cast<std::size_t>(chunkRecords * recordBytes));
       std::vector<std::byte> rows(static_cast<std::size_t>(chunkRecords) * tableBytes);
       const std::byte* stored = n > 0 ? point_store_->Data() : nullptr;  // X, Y of every point
-      char name[16];
+      const char* nameBytes = withNames ? extras->names.data() : nullptr;
+      char number[16];
       for (std::uint64_t first = 0; first < n; first += chunkRecords) {
         const std::uint64_t count = std::min(chunkRecords, n - first);
         for (std::uint64_t k = 0; k < count; ++k) {
-          const auto number = static_cast<std::int32_t>(first + k + 1);
-          std::byte* record = records.data() + kPointRecordBytes * k;
-          WriteBE32(record, number);
-          WriteBE32(record + 4, kPointContentWords);
-          WriteLE32(record + 8, shape_type_);
-          std::memcpy(record + 12, stored + 16 * (first + k), 16);
-          name_field.PutString(std::string_view(name, std::to_chars(name, name + sizeof name, number).ptr));
+          const std::uint64_t i = first + k;
+          const auto recordNumber = static_cast<std::int32_t>(i + 1);
+          std::byte* record = records.data() + recordBytes * k;
+          WriteBE32(record, recordNumber);
+          WriteBE32(record + 4, contentWords);
+          WriteLE32(record + 8, writtenType);
+          std::memcpy(record + 12, stored + 16 * i, 16);
+          if (withZ) WriteLEDouble(record + 28, extras->z[i]);
+          if (withNames) {
+            const std::size_t size = extras->nameSizes[i];
+            name_field.PutString(std::string_view(nameBytes, size));
+            nameBytes += size;
+          } else {
+            name_field.PutString(std::string_view(number, std::to_chars(number, number + sizeof number, recordNumber).ptr));
+          }
+          if (withColumns) {
+            std::memcpy(tableRecord.data() + usedAt, extras->used[i] != 0 ? "Yes" : "No ", 3);
+            PutNumber(tableRecord.data() + imageXAt, extras->image[2 * i]);
+            PutNumber(tableRecord.data() + imageYAt, extras->image[2 * i + 1]);
+          }
           tableRecord[0] = std::byte{' '};  // a live record
           std::memcpy(rows.data() + tableBytes * k, tableRecord.data(), tableBytes);
         }
-        if (int rc = main_file.Write(records.data(), static_cast<std::size_t>(count * kPointRecordBytes)))
+        if (int rc = main_file.Write(records.data(), static_cast<std::size_t>(count * recordBytes)))
           return fail(shpPath, rc);
         table.AppendRecords(std::span<const std::byte>(rows).first(static_cast<std::size_t>(count) * tableBytes));
         if (int rc = table.LastResult()) return fail(dbfPath, rc);
@@ -159,8 +236,8 @@ bool TShapeFile::WriteAll(const std::string& path) {
         const std::uint64_t count = std::min(chunkRecords, n - first);
         for (std::uint64_t k = 0; k < count; ++k) {
           std::byte* entry = records.data() + kIndexEntryBytes * k;
-          WriteBE32(entry, static_cast<std::int32_t>((kHeaderSize + kPointRecordBytes * (first + k)) / 2));
-          WriteBE32(entry + 4, kPointContentWords);
+          WriteBE32(entry, static_cast<std::int32_t>((kHeaderSize + recordBytes * (first + k)) / 2));
+          WriteBE32(entry + 4, contentWords);
         }
         if (int rc = index_file.Write(records.data(), static_cast<std::size_t>(count * kIndexEntryBytes)))
           return fail(shxPath, rc);
@@ -186,12 +263,20 @@ bool TShapeFile::WriteAll(const std::string& path) {
   }
   // The files replaced so far are put back when a later one cannot be replaced.
   if (int rc = dbf.Commit(true)) return fail(dbfPath, rc);
+  if (withProjection) {
+    if (int rc = prj.Commit(true)) {
+      dbf.Restore();
+      return fail(prjPath, rc);
+    }
+  }
   if (int rc = shx.Commit(true)) {
+    if (withProjection) prj.Restore();
     dbf.Restore();
     return fail(shxPath, rc);
   }
   if (int rc = shp.Commit(true)) {
     shx.Restore();
+    if (withProjection) prj.Restore();
     dbf.Restore();
     return fail(shpPath, rc);
   }

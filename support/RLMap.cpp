@@ -79,6 +79,16 @@ bool TReadLine::WindowFrom(std::uint64_t offset, std::uint64_t size) {
   return window_size_ > 0;
 }
 
+bool TReadLine::TextAfterEndSignal() const noexcept {
+  const auto bytes = View();
+  if (position_ < 0) return false;
+  for (auto k = static_cast<std::uint64_t>(position_) + 1; k < bytes.size(); ++k) {
+    const auto c = std::to_integer<char>(bytes[static_cast<std::size_t>(k)]);
+    if (c != '\r' && c != '\n' && c != kEndSignal) return true;
+  }
+  return false;
+}
+
 bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
   const auto view = View();
   const auto* data = reinterpret_cast<const char*>(view.data());

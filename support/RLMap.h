@@ -44,6 +44,10 @@ class TReadLine : public TMap {
   // the file was shortened while it was read, since the lines read then are not its content.
   bool NextLineView(std::string_view& line, std::string& scratch);
 
+  // After the end signal: whether the file holds more than line ends and further end marks
+  // past it, i.e. the end signal was an end mark at the start of a line with text after it.
+  bool TextAfterEndSignal() const noexcept;
+
   // The number of the byte last read; -1 before the first byte. Kept in 64 bits so that
   // files over 2 GiB read whole.
   std::int64_t Position() const noexcept { return position_; }

@@ -94,6 +94,7 @@ Job PlanFile(const std::string& file, const Options& options) {
     return job;
   }
   job.output = OutputPathFor(job.direction, file);
+  job.withProjection = job.direction == Direction::kGcpToShape && !options.shape.prjPath.empty();
   if (!options.outputDir.empty()) {
     std::string dir = options.outputDir;
     if (dir.back() != '/') dir += '/';
@@ -116,7 +117,7 @@ std::vector<std::string> OutputsOf(const Job& job) {
     case Direction::kShapeToGcp:
       return {job.output};
     case Direction::kGcpToShape:
-      return ShapeSetFiles(job.output);
+      return ShapeSetFiles(job.output, job.withProjection);
     case Direction::kNone:
       break;
   }
@@ -139,6 +140,9 @@ int RunBatch(const Options& options, const Streams& streams) {
     jobs.push_back(PlanFile(file, options));
     for (const std::string& path : InputsOf(jobs.back())) inputs.emplace(FileKey(path), file);
   }
+  // The projection file is read by every GCP file of the call: no output may replace it,
+  // except the .prj of a set that it is already (which is then left as it is).
+  const std::string prjKey = options.shape.prjPath.empty() ? std::string() : FileKey(options.shape.prjPath);
 
   // The GCP writer reports an output failure in a message box, which nobody could answer here;
   // the status text of the conversion names the file and the reason already.
@@ -156,6 +160,10 @@ int RunBatch(const Options& options, const Streams& streams) {
     std::string clash;
     for (const std::string& output : outputs) {
       const std::string key = FileKey(output);
+      if (!prjKey.empty() && key == prjKey && !(job.withProjection && output == outputs.back())) {
+        clash = "not converted: its output " + output + " would overwrite the projection file " + options.shape.prjPath;
+        break;
+      }
       if (auto in = inputs.find(key); in != inputs.end()) {
         clash = "not converted: its output " + output + " would overwrite the input " +
                 (in->second == job.input ? std::string("file itself") : in->second);
@@ -182,9 +190,13 @@ int RunBatch(const Options& options, const Streams& streams) {
 
     ConvertOptions convert;
     convert.allTypes = options.allTypes;
-    convert.decimals = options.decimals;
+    convert.gcp = options.gcp;
+    convert.shape = options.shape;
+    convert.strict = options.strict;
     std::uint64_t points = 0;
     convert.pointCount = &points;
+    std::string report;
+    if (verbose) convert.report = &report;
     ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
     convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
     std::string status;
@@ -206,8 +218,9 @@ int RunBatch(const Options& options, const Streams& streams) {
     }
     for (const std::string& output : outputs) written.emplace(FileKey(output), job.input);
     if (verbose)
-      std::fprintf(streams.out, "%s -> %s: %llu point%s\n", job.input.c_str(), job.output.c_str(),
-                   static_cast<unsigned long long>(points), points == 1 ? "" : "s");
+      std::fprintf(streams.out, "%s -> %s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
+                   static_cast<unsigned long long>(points), points == 1 ? "" : "s", report.empty() ? "" : "; ",
+                   OneLine(report).c_str());
   }
   platform::SetMessageBoxHook(nullptr);
   std::fflush(streams.out);

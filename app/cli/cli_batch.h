@@ -16,7 +16,8 @@ namespace lodrin::cli {
 struct Job {
   std::string input;
   Direction direction = Direction::kNone;
-  std::string output;  // the .gcp, or the .shp of the three shape files
+  std::string output;  // the .gcp, or the .shp of the shape files
+  bool withProjection = false;  // the set gets a .prj too (--prj)
   std::string error;   // set when the file cannot be converted at all
 };
 

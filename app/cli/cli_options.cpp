@@ -9,7 +9,23 @@ namespace lodrin::cli {
 
 namespace {
 
-enum class Id { kHelp, kVersion, kVerbose, kQuiet, kTo, kOutputDir, kAllTypes, kDecimals, kNoClobber };
+enum class Id {
+  kHelp,
+  kVersion,
+  kVerbose,
+  kQuiet,
+  kTo,
+  kOutputDir,
+  kAllTypes,
+  kDecimals,
+  kNoClobber,
+  kStrict,
+  kNameField,
+  kAllColumns,
+  kKeepNames,
+  kZ,
+  kPrj
+};
 
 struct Spec {
   Id id;
@@ -18,7 +34,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 9> kSpecs = {{
+constexpr std::array<Spec, 15> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -28,6 +44,12 @@ constexpr std::array<Spec, 9> kSpecs = {{
     {Id::kAllTypes, '\0', "all-types", false},
     {Id::kDecimals, '\0', "decimals", true},
     {Id::kNoClobber, 'n', "no-clobber", false},
+    {Id::kStrict, '\0', "strict", false},
+    {Id::kNameField, '\0', "name-field", true},
+    {Id::kAllColumns, '\0', "all-columns", false},
+    {Id::kKeepNames, '\0', "keep-names", false},
+    {Id::kZ, '\0', "z", false},
+    {Id::kPrj, '\0', "prj", true},
 }};
 
 const Spec* FindLong(std::string_view name) {
@@ -63,6 +85,27 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
     case Id::kNoClobber:
       options.noClobber = true;
       break;
+    case Id::kStrict:
+      options.strict = true;
+      break;
+    case Id::kAllColumns:
+      options.gcp.tableColumns = true;
+      options.shape.allColumns = true;
+      break;
+    case Id::kKeepNames:
+      options.shape.keepNames = true;
+      break;
+    case Id::kZ:
+      options.shape.z = true;
+      break;
+    case Id::kNameField:
+      if (value.empty()) return std::string("--name-field needs a field name");
+      options.gcp.nameField.assign(value);
+      break;
+    case Id::kPrj:
+      if (value.empty()) return std::string("--prj needs a file name");
+      options.shape.prjPath.assign(value);
+      break;
     case Id::kTo: {
       const std::string upper = UpperAscii(value);
       if (upper == "GCP") {
@@ -81,7 +124,7 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
     case Id::kDecimals:
       if (value.size() != 1 || value[0] < '0' || value[0] > '9')
         return "--decimals takes a number from 0 to 9, not '" + std::string(value) + "'";
-      options.decimals = value[0] - '0';
+      options.gcp.decimals = value[0] - '0';
       break;
   }
   return std::nullopt;
@@ -193,15 +236,32 @@ output of another file of the same call.
 Options:
   -t, --to gcp|shp       output format for files with other extensions
   -o, --output-dir DIR   write the outputs into DIR (which must exist)
-      --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
-                         MultiPointM and MultiPatch shapes (skipped by default)
-      --decimals N       decimals of the GCP values, 0 to 9 (default 3)
   -n, --no-clobber       convert no file any of whose outputs already exists; such a
                          file fails and the existing outputs stay as they are
-  -v, --verbose          also report each converted file with its number of points
+  -v, --verbose          also report each converted file with its number of points, and
+                         what a GCP file held that could not be read
   -q, --quiet            print nothing
   -h, --help             show this help and exit
   -V, --version          show the version and exit
+
+Shape to GCP:
+      --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
+                         MultiPointM and MultiPatch shapes (skipped by default)
+      --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+      --name-field FIELD
+                         name each point after FIELD of its record in the set's dBase
+                         table (.dbf); the vertices of a record with several get
+                         VALUE-1, VALUE-2, ...; blanks in a name become _
+      --all-columns      take the flag and the image coordinates from the table's
+                         USED, IMAGE_X and IMAGE_Y fields where it has them
+
+GCP to shape:
+      --keep-names       the table's NAME field holds each point's own name
+      --z                write a PointZ set with each point's MapZ
+      --all-columns      also write the table fields USED, IMAGE_X and IMAGE_Y
+      --prj FILE         write a copy of FILE as the set's .prj
+      --strict           a GCP file with a skipped comment line, an unreadable number,
+                         text after an end mark or binary data fails; nothing is written
 
 Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 )";

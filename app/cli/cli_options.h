@@ -7,7 +7,10 @@
 //   -v, --verbose              -q, --quiet
 //   -t, --to gcp|shp           -o, --output-dir DIR
 //   --all-types                --decimals N (0 to 9)
-//   -n, --no-clobber
+//   -n, --no-clobber           --strict
+//   --name-field FIELD         --all-columns
+//   --keep-names               --z
+//   --prj FILE
 // Long options take their value as the next argument or after '=' (--to=gcp); short ones as the
 // next argument or attached (-tgcp, -oout); flag letters may be grouped (-vq is two flags).
 // Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
@@ -16,6 +19,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "gcp/GCPFormat.h"
+#include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {
 
@@ -30,8 +36,10 @@ struct Options {
   Target target = Target::kByExtension;
   std::string outputDir;  // empty: each output goes next to its input
   bool allTypes = false;
-  int decimals = 3;
   bool noClobber = false;  // a file any of whose outputs exists is not converted
+  bool strict = false;     // a GCP file with anything unreadable fails
+  GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --name-field, --all-columns)
+  ShapeSetFormat shape;    // what a point set written from a .gcp holds (--keep-names, --z, --all-columns, --prj)
   std::vector<std::string> files;
 };
 

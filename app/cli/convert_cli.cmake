@@ -23,3 +23,27 @@ endif()
 
 include(GNUInstallDirs)
 install(TARGETS lodrin-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page lodrin-convert(1), compressed as Debian's policy wants (gzip -9n: no name and
+# no time stamp inside, so the same page gives the same bytes); plain where gzip is missing.
+if(NOT WIN32)
+  set(man_page ${PROJECT_SOURCE_DIR}/docs/lodrin-convert.1)
+  find_program(LODRIN_GZIP gzip)
+  if(LODRIN_GZIP)
+    set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
+    add_custom_command(OUTPUT ${man_dir}/lodrin-convert.1.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+      COMMAND ${CMAKE_COMMAND} -E copy ${man_page} ${man_dir}/lodrin-convert.1
+      COMMAND ${LODRIN_GZIP} -9nf ${man_dir}/lodrin-convert.1
+      DEPENDS ${man_page}
+      COMMENT "Compressing the manual page lodrin-convert.1"
+      VERBATIM)
+    add_custom_target(lodrin_convert_man ALL DEPENDS ${man_dir}/lodrin-convert.1.gz)
+    # Built with the program, so that the install rule (and cpack) finds the page also after a
+    # build of the program target alone.
+    add_dependencies(lodrin-convert lodrin_convert_man)
+    install(FILES ${man_dir}/lodrin-convert.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()

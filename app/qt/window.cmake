@@ -34,21 +34,36 @@ target_link_libraries(lodrin PRIVATE lodrin_app lodrin_window_loader lodrin_warn
 set_target_properties(lodrin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 add_dependencies(lodrin lodrin_window_module)
 
-# The icon as a PNG for the desktop, drawn from the same picture the window uses.
+# The icon as PNGs for the desktop, drawn from the same picture the window uses: the 32 x 32
+# picture itself (lodrin.png) and larger ones drawn from it (lodrin-48.png, ...).
 add_executable(lodrin_icon_png ${qt_dir}/resources/make_icon_png.cpp)
 target_include_directories(lodrin_icon_png PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(lodrin_icon_png PRIVATE Qt6::Gui lodrin_warnings)
-add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:lodrin_icon_png> ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
-  DEPENDS lodrin_icon_png
-  COMMENT "Drawing the program icon")
-add_custom_target(lodrin_icon ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png)
-# Whatever builds the program builds its icon too, so that the install rules (and cpack) find
-# it also after a build of the program target alone.
+set(LODRIN_ICON_SIZES 32 48 128 256)
+set(icon_files)
+foreach(size IN LISTS LODRIN_ICON_SIZES)
+  if(size EQUAL 32)
+    set(icon_file ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png)
+  else()
+    set(icon_file ${CMAKE_CURRENT_BINARY_DIR}/lodrin-${size}.png)
+  endif()
+  add_custom_command(OUTPUT ${icon_file}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:lodrin_icon_png> ${icon_file} ${size}
+    DEPENDS lodrin_icon_png
+    COMMENT "Drawing the program icon at ${size} x ${size} pixels"
+    VERBATIM)
+  list(APPEND icon_files ${icon_file})
+  install(FILES ${icon_file} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME lodrin.png)
+endforeach()
+add_custom_target(lodrin_icon ALL DEPENDS ${icon_files})
+# Whatever builds the program builds its icons too, so that the install rules (and cpack) find
+# them also after a build of the program target alone.
 add_dependencies(lodrin lodrin_icon)
 
 install(TARGETS lodrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lodrin_window_module LIBRARY DESTINATION ${LODRIN_MODULE_DIR})
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lodrin.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# The desktop entry, and the file types it names (GCP files and shape files) for the shared MIME
+# database; Debian's triggers update the menus and the database when the package is installed.
 install(FILES ${qt_dir}/resources/lodrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${qt_dir}/resources/lodrin-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

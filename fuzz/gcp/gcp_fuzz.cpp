@@ -1,12 +1,13 @@
-// The GCP text readers over arbitrary bytes: LoadFromFile, LoadFromXYZFile and
-// LoadFromYXZFile read the input as a file, and SaveToFile writes what LoadFromFile read.
-// Besides the sanitizers it checks what holds for every input: a non-empty file always reads
-// to its end, every point comes from a non-empty line, a list that was read is written
-// without an error, and the written file reads back to the same names and flags.
+// The GCP text readers over arbitrary bytes: LoadFromFile, LoadFromXYZFile, LoadFromYXZFile
+// and the point stream (with its report) read the input as a file, and SaveToFile writes what
+// LoadFromFile read. Besides the sanitizers it checks what holds for every input: a non-empty
+// file always reads to its end, every point comes from a non-empty line, the stream gives
+// the points LoadFromFile gives, a list that was read is written without an error, and the
+// written file reads back to the same names and flags.
 //
 // Many inputs differ only in what the reader drops (comments, blanks, CR bytes, surplus
 // fields, number spellings) and read to a list met before. The written file and its reading
-// depend on nothing but the list (points, headers, Indented, Decimals), so the save and the
+// depend on nothing but the list (points, headers, Indented), so the save and the
 // reload run once per distinct list: a list whose fingerprint was met recently is not saved
 // again. Every input still runs the three readers.
 #include <charconv>
@@ -21,6 +22,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "gcp/GCPList.h"
+#include "gcp/GCPStream.h"
 #include "platform/ui_hooks.h"
 #include "support/helpers.h"
 
@@ -54,7 +56,6 @@ void Renew(lodrin::TGCPList& list) {
   list.MinX = list.MinY = list.MinZ = lodrin::kBoxStartMin;
   list.MaxX = list.MaxY = list.MaxZ = lodrin::kBoxStartMax;
   list.Indented = false;
-  list.Decimals = 3;
   list.OnChange = nullptr;
   list.SetModified(false);
 }
@@ -74,7 +75,6 @@ std::uint64_t Fingerprint(const lodrin::TGCPList& list) {
   static std::string key;
   key.clear();
   Put(key, list.Indented);
-  Put(key, list.Decimals);
   PutText(key, list.HeaderS);
   PutText(key, list.HeaderD);
   PutText(key, list.HeaderP);
@@ -141,6 +141,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only an empty file cannot be read.
   if (loaded != (size != 0)) std::abort();
   if (static_cast<std::size_t>(list.Count()) > maxPoints || list.Modified()) std::abort();
+
+  // The stream with every field and its report: the same points in the same order.
+  lodrin::GcpReadReport report;
+  std::string error;
+  int streamed = 0;
+  const bool read = lodrin::ReadGcpPoints(
+      path, true, &report,
+      [&](const lodrin::GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+        const lodrin::TGCPoint* point = list.Items(streamed++);
+        if (point == nullptr || point->GetName() != p.name || point->GetEnabled() != p.enabled ||
+            point->GetMapX() != p.mapX || point->GetMapY() != p.mapY || point->GetMapZ() != p.mapZ)
+          std::abort();
+      },
+      error);
+  if (read != loaded || streamed != list.Count()) std::abort();
+  if (read && report.Clean() != report.Text().empty()) std::abort();
 
   if (list.Count() == 0) {
     if (list.SaveToFile(output)) std::abort();  // an empty list writes nothing

@@ -59,10 +59,35 @@ TEST(CliOptions, ValidCommandLines) {
     EXPECT_EQ(r.options.target, c.target);
     EXPECT_EQ(r.options.outputDir, c.outputDir);
     EXPECT_EQ(r.options.allTypes, c.allTypes);
-    EXPECT_EQ(r.options.decimals, c.decimals);
+    EXPECT_EQ(r.options.gcp.decimals, c.decimals);
     EXPECT_EQ(r.options.noClobber, c.noClobber);
     EXPECT_EQ(r.options.files, c.files);
   }
+}
+
+// The options that say what the outputs hold fill the one format value of their side;
+// --all-columns fills both.
+TEST(CliOptions, FormatOptionsFillTheFormatOfTheirSide) {
+  const ParseResult plain = ParseCommandLine({"a.shp"});
+  ASSERT_TRUE(plain.ok());
+  EXPECT_TRUE(plain.options.gcp.nameField.empty());
+  EXPECT_FALSE(plain.options.gcp.tableColumns);
+  EXPECT_FALSE(plain.options.shape.keepNames || plain.options.shape.z || plain.options.shape.allColumns);
+  EXPECT_TRUE(plain.options.shape.prjPath.empty());
+  EXPECT_FALSE(plain.options.strict);
+
+  const ParseResult r = ParseCommandLine({"--name-field", "ID", "--keep-names", "--z", "--all-columns",
+                                          "--prj=wgs 84.prj", "--strict", "--decimals=6", "a.gcp"});
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(r.options.gcp.nameField, "ID");
+  EXPECT_EQ(r.options.gcp.decimals, 6);
+  EXPECT_TRUE(r.options.gcp.tableColumns);
+  EXPECT_TRUE(r.options.shape.keepNames);
+  EXPECT_TRUE(r.options.shape.z);
+  EXPECT_TRUE(r.options.shape.allColumns);
+  EXPECT_EQ(r.options.shape.prjPath, "wgs 84.prj");
+  EXPECT_TRUE(r.options.strict);
+  EXPECT_EQ(r.options.files, std::vector<std::string>{"a.gcp"});
 }
 
 TEST(CliOptions, HelpAndVersionNeedNoFile) {
@@ -103,6 +128,11 @@ TEST(CliOptions, UsageErrors) {
       {{"--quiet=1", "a.shp"}, "--quiet takes no value"},
       {{"--all-types=yes", "a.shp"}, "--all-types takes no value"},
       {{"--no-clobber=1", "a.shp"}, "--no-clobber takes no value"},
+      {{"--name-field", "", "a.shp"}, "--name-field needs a field name"},
+      {{"--name-field"}, "--name-field needs a value"},
+      {{"--prj=", "a.gcp"}, "--prj needs a file name"},
+      {{"--z=1", "a.gcp"}, "--z takes no value"},
+      {{"--strict=yes", "a.gcp"}, "--strict takes no value"},
       {{"-n"}, "no input file"},
       {{"-q", "-v", "a.shp"}, "--quiet and --verbose exclude each other"},
       {{"--verbose", "a.shp", "--quiet", "--quiet"}, "--quiet and --verbose exclude each other"},
@@ -118,7 +148,8 @@ TEST(CliOptions, UsageErrors) {
 TEST(CliOptions, UsageTextNamesEveryOption) {
   const std::string text = UsageText();
   for (const char* option : {"--to", "--output-dir", "--all-types", "--decimals", "--no-clobber", "--verbose",
-                             "--quiet", "--help", "--version", "Exit status"})
+                             "--quiet", "--help", "--version", "--name-field", "--keep-names", "--z",
+                             "--all-columns", "--prj", "--strict", "Exit status"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

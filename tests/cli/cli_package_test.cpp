@@ -1,11 +1,16 @@
 // The Debian package: cpack makes it from the built tree into a scratch folder, its control
-// data has a clean description, dpkg-deb unpacks it into a scratch root, and the unpacked
-// lodrin-convert converts a file.
+// data has a clean description, dpkg-deb unpacks it into a scratch root, the unpacked tree
+// holds the manual page and the desktop integration (desktop entry, file types, icons), and the
+// unpacked lodrin-convert converts a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/convert.h"
@@ -16,6 +21,20 @@ namespace lodrin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The width and height of a PNG file from its IHDR chunk; 0 x 0 when it is no PNG.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path.string());
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()) ||
+      std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+    return {0, 0};
+  auto big32 = [&](std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           std::uint32_t{bytes[at + 3]};
+  };
+  return {big32(16), big32(20)};
+}
 
 TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
   if (std::system("command -v dpkg-deb >/dev/null 2>&1") != 0) GTEST_SKIP() << "dpkg-deb is missing";
@@ -55,10 +74,58 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
 
   const fs::path convert = root / "usr/bin/lodrin-convert";
   ASSERT_TRUE(fs::exists(convert));
+
+  // The manual page, compressed without a name or time stamp inside (bytes 4 to 7 the time, byte
+  // 3 the flags), and unpacked the page of the sources.
+  const fs::path manPage = root / "usr/share/man/man1/lodrin-convert.1.gz";
+  const std::string source = ReadText((fs::path(SourceDir()) / "docs/lodrin-convert.1").string());
+  if (fs::exists(manPage)) {
+    const std::vector<std::uint8_t> gz = ReadBytes(manPage.string());
+    ASSERT_GE(gz.size(), 10u);
+    EXPECT_EQ(gz[0], 0x1F);
+    EXPECT_EQ(gz[1], 0x8B);
+    EXPECT_EQ(gz[3], 0) << "a name or other extra in the gzip header";
+    EXPECT_EQ(std::vector<std::uint8_t>(gz.begin() + 4, gz.begin() + 8), std::vector<std::uint8_t>(4, 0))
+        << "a time stamp in the gzip header";
+    const ProcessResult page = RunProgram("gzip", {"-dc", manPage.string()}, work, dir.Path());
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    EXPECT_EQ(page.out, source);
+  } else {
+    // Built where gzip is missing: the page as it is.
+    const fs::path plain = root / "usr/share/man/man1/lodrin-convert.1";
+    ASSERT_TRUE(fs::exists(plain)) << "no manual page lodrin-convert(1) in the package";
+    EXPECT_EQ(ReadText(plain.string()), source);
+  }
   if (LODRIN_PACKAGE_HAS_WINDOW) {
     EXPECT_TRUE(fs::exists(root / "usr/bin/lodrin"));
-    EXPECT_TRUE(fs::exists(root / "usr/share/applications/lodrin.desktop"));
-    EXPECT_TRUE(fs::exists(root / "usr/share/icons/hicolor/32x32/apps/lodrin.png"));
+    // The desktop entry opens the file it is given and names the two file types, which the
+    // package declares for the shared MIME database.
+    const fs::path desktop = root / "usr/share/applications/lodrin.desktop";
+    ASSERT_TRUE(fs::exists(desktop));
+    bool execWithFile = false, mimeTypes = false;
+    std::istringstream entry(ReadText(desktop.string()));
+    for (std::string line; std::getline(entry, line);) {
+      if (line.rfind("Exec=", 0) == 0) execWithFile = line.find(" %f") != std::string::npos;
+      if (line.rfind("MimeType=", 0) == 0)
+        mimeTypes = line.find("application/x-gcp;") != std::string::npos &&
+                    line.find("application/x-esri-shape;") != std::string::npos;
+    }
+    EXPECT_TRUE(execWithFile) << ReadText(desktop.string());
+    EXPECT_TRUE(mimeTypes) << ReadText(desktop.string());
+    const fs::path mime = root / "usr/share/mime/packages/lodrin-mime.xml";
+    ASSERT_TRUE(fs::exists(mime));
+    const std::string types = ReadText(mime.string());
+    EXPECT_NE(types.find("<mime-type type=\"application/x-gcp\">"), std::string::npos) << types;
+    EXPECT_NE(types.find("<glob pattern=\"*.gcp\"/>"), std::string::npos) << types;
+    EXPECT_NE(types.find("<mime-type type=\"application/x-esri-shape\">"), std::string::npos) << types;
+    EXPECT_NE(types.find("<glob pattern=\"*.shp\"/>"), std::string::npos) << types;
+    // The icon at each size in its own folder, a PNG of that many pixels each way.
+    for (const std::uint32_t size : {32u, 48u, 128u, 256u}) {
+      const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+      const fs::path icon = root / "usr/share/icons/hicolor" / folder / "apps/lodrin.png";
+      ASSERT_TRUE(fs::exists(icon)) << icon;
+      EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
+    }
 #ifdef LODRIN_WINDOW_MODULE_RELDIR
     // The window module where the installed program looks for it, relative to its own folder.
     EXPECT_TRUE(fs::is_regular_file(root / "usr/bin" / LODRIN_WINDOW_MODULE_RELDIR / "lodrin-window.so"));

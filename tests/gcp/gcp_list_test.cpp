@@ -397,7 +397,8 @@ TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
   for (const Case c : {Case{3, false, false}, Case{5, true, true}, Case{0, false, true}}) {
     SCOPED_TRACE(c.decimals);
     TGCPList whole;
-    whole.Decimals = c.decimals;
+    GcpFormat format;
+    format.decimals = c.decimals;
     whole.Indented = c.indented;
     if (c.headers) {
       whole.HeaderS = "s";
@@ -412,10 +413,10 @@ TEST_F(GCPSaveTest, WriterInBatchesWritesWhatSaveToFileWrites) {
       whole.Add(p);
     }
     const std::string expectedPath = File("whole.gcp");
-    ASSERT_TRUE(whole.SaveToFile(expectedPath));
+    ASSERT_TRUE(whole.SaveToFile(expectedPath, format));
 
     TGCPWriter writer;
-    ASSERT_TRUE(writer.Create(File("streamed.gcp"), whole));
+    ASSERT_TRUE(writer.Create(File("streamed.gcp"), whole, format));
     TGCPList batch;
     int k = 0;
     // Lists of any size, and single points (a negative size: that many of them).

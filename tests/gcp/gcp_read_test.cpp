@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gcp/GCPList.h"
+#include "gcp/GCPStream.h"
 #include "tests/common/temp_dir.h"
 
 namespace lodrin {
@@ -306,6 +307,81 @@ TEST_F(GCPLoadTest, YXZReader) {
   missing.Add(nullptr);
   EXPECT_FALSE(missing.LoadFromYXZFile(File("missing.yxz")));
   EXPECT_EQ(missing.Count(), 0);
+}
+
+}  // namespace
+}  // namespace lodrin
+
+namespace lodrin {
+namespace {
+
+// The point stream's report: what a file holds besides point lines with readable numbers,
+// header lines and empty lines, with the first line numbers of each kind. The stream's points
+// are those LoadFromFile reads, whether or not a report is asked for.
+class GCPStreamTest : public testing::TempDirTest {};
+
+TEST_F(GCPStreamTest, ReportCases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int points;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"clean, with headers and empty lines",
+       ";S=s\r\n;D=d\r\n;P=p\r\n\r\nP1\tYes\t1\t2\t3\t4\t5\r\n\tP2 no 1,5 0 -3 4e2\r\n", 2, ""},
+      {"comment lines", "; survey of 2026\nP1 Yes 0 0 1 2 3\n;s=lower case is no header\n", 1,
+       "2 lines skipped (lines 1, 3)"},
+      {"unreadable and missing numbers", "P1 Yes abc 0 1 2 3\nP2 Yes 0 0 1.2.3 x\nP3\nP4 Yes 0 0 1e400 2\n", 4,
+       "6 numbers unreadable (lines 1, 2, 3, 4)"},
+      {"a name alone loses its ground coordinates", "P1 Yes 0 0 1 2\nP2 Yes 0 0 1\n", 2, "1 number unreadable (line 2)"},
+      {"more lines than listed", "a\nb\nc\nd\ne\nf\ng\n", 7, "14 numbers unreadable (lines 1, 2, 3, 4, 5, ...)"},
+      {"NUL bytes", std::string("P1 Yes 0 0 1 2 3\n\0\0\0\n;\0\n", 24), 2,
+       "1 line skipped (line 3); 2 numbers unreadable (line 2); 2 lines with NUL bytes (lines 2, 3)"},
+      {"text after an end mark", "P1 Yes 0 0 1 2 3\n\x1aP2 Yes 0 0 1 2 3\n", 1,
+       "text after an end mark on line 2 not read"},
+      {"an end mark at the end only", "P1 Yes 0 0 1 2 3\r\n\x1a\r\n", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = File("in.gcp");
+    testing::WriteText(path, c.text);
+    TGCPList list;
+    ASSERT_TRUE(list.LoadFromFile(path));
+    for (const bool report : {false, true}) {
+      for (const bool allFields : {false, true}) {
+        GcpReadReport got;
+        std::string error;
+        int k = 0;
+        ASSERT_TRUE(ReadGcpPoints(
+            path, allFields, report ? &got : nullptr,
+            [&](const GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+              const TGCPoint* point = list.Items(k++);
+              ASSERT_NE(point, nullptr);
+              EXPECT_EQ(p.mapX, point->GetMapX());
+              EXPECT_EQ(p.mapY, point->GetMapY());
+              if (allFields) {
+                EXPECT_EQ(p.name, point->GetName());
+                EXPECT_EQ(p.enabled, point->GetEnabled());
+                EXPECT_EQ(p.imageX, point->GetImageX());
+                EXPECT_EQ(p.imageY, point->GetImageY());
+                EXPECT_EQ(p.mapZ, point->GetMapZ());
+              }
+            },
+            error));
+        EXPECT_EQ(k, c.points);
+        EXPECT_EQ(got.Text(), report ? c.report : "");
+        EXPECT_EQ(got.Clean(), !report || std::string(c.report).empty());
+      }
+    }
+  }
+}
+
+TEST_F(GCPStreamTest, UnreadableFileGivesTheReadersReason) {
+  std::string error;
+  EXPECT_FALSE(ReadGcpPoints(File("missing.gcp"), true, nullptr, [](const GcpLinePoint&, std::uint64_t, std::uint64_t) {},
+                             error));
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ using testing::RunTool;
 using testing::Walk;
 using testing::Xy;
 
+double DoubleAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return ReadLEDouble(reinterpret_cast<const std::byte*>(bytes.data() + at));
+}
+
 class ShapeWriteTest : public testing::TempDirTest {
  protected:
   void SetUp() override {
@@ -298,6 +302,119 @@ TEST_F(ShapeWriteTest, ManyPointsSpanningSeveralChunks) {
     Gather(file, points);
     ASSERT_TRUE(file.WriteFiles(File("many.shp")));
     ExpectFiles(File("many"), points);
+  }
+}
+
+// A set written with a format: PointZ records of 28 content bytes with the Z range in the
+// header, NAME as wide as the longest name (at least 9, names cut at 254), the columns after
+// it with asterisks for a number too wide, and the .prj beside the set.
+TEST_F(ShapeWriteTest, FormatWritesZNamesColumnsAndProjection) {
+  ShapeSetFormat format;
+  format.keepNames = true;
+  format.z = true;
+  format.allColumns = true;
+  const std::string longName(300, 'L');
+  TShapeFile file;
+  file.SetMode(ShapeFileMode::Write);
+  file.SetShapeType(1);
+  file.SetWriteFormat(format, "GEOGCS[\"x\"]");
+  file.AddPoint(ShapePointRow{"P1", 10, 20, -3.5, true, 1.25, -2});
+  file.AddPoint(ShapePointRow{"", 30, 5, 7.25, false, 1e30, 0});
+  file.AddPoint(ShapePointRow{longName, 1, 2, 0, true, 0, 0});
+  ASSERT_TRUE(file.WriteFiles(File("z.shp")));
+
+  const auto shp = ReadBytes(File("z.shp"));
+  ASSERT_EQ(shp.size(), 100u + 3 * 36);
+  EXPECT_EQ(shp[32], 11);                                 // PointZ
+  EXPECT_EQ(DoubleAt(shp, 68), -3.5);      // Zmin
+  EXPECT_EQ(DoubleAt(shp, 76), 7.25);      // Zmax
+  EXPECT_EQ(shp[100 + 7], 14);                            // content of 14 words: type, X, Y, Z
+  EXPECT_EQ(shp[108], 11);
+  EXPECT_EQ(DoubleAt(shp, 108 + 4), 10.0);
+  EXPECT_EQ(DoubleAt(shp, 108 + 20), -3.5);
+  const auto shx = ReadBytes(File("z.shx"));
+  ASSERT_EQ(shx.size(), 100u + 3 * 8);
+  EXPECT_EQ(shx[100 + 8 + 3], (100 + 36) / 2);  // the second record's offset in words
+  EXPECT_EQ(shx[100 + 7], 14);
+
+  const auto dbf = ReadBytes(File("z.DBF"));
+  // Four descriptors: NAME C(254), USED C(3), IMAGE_X and IMAGE_Y N(24,3).
+  const std::size_t headerLength = 32 + 4 * 32 + 1;
+  const std::size_t recordLength = 1 + 254 + 3 + 24 + 24;
+  ASSERT_EQ(dbf.size(), headerLength + 3 * recordLength + 1);
+  EXPECT_EQ(dbf[8] | dbf[9] << 8, static_cast<int>(headerLength));
+  EXPECT_EQ(dbf[10] | dbf[11] << 8, static_cast<int>(recordLength));
+  const auto descriptor = [&](int k) { return std::string(dbf.begin() + 32 + 32 * k, dbf.begin() + 32 + 32 * k + 18); };
+  EXPECT_EQ(descriptor(0).substr(0, 4), "NAME");
+  EXPECT_EQ(descriptor(1).substr(0, 4), "USED");
+  EXPECT_EQ(descriptor(2).substr(0, 7), "IMAGE_X");
+  EXPECT_EQ(descriptor(3).substr(0, 7), "IMAGE_Y");
+  EXPECT_EQ(descriptor(0)[11], 'C');
+  EXPECT_EQ(static_cast<unsigned char>(descriptor(0)[16]), 254);
+  EXPECT_EQ(descriptor(2)[11], 'N');
+  EXPECT_EQ(descriptor(2)[16], 24);
+  EXPECT_EQ(descriptor(2)[17], 3);
+  const auto record = [&](int k) {
+    return std::string(dbf.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength * k),
+                       dbf.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength * (k + 1)));
+  };
+  EXPECT_EQ(record(0), " P1" + std::string(252, ' ') + "Yes" + std::string(19, ' ') + "1.250" +
+                           std::string(18, ' ') + "-2.000");
+  EXPECT_EQ(record(1), std::string(255, ' ') + "No " + std::string(24, '*') + std::string(19, ' ') + "0.000");
+  EXPECT_EQ(record(2).substr(0, 255), " " + longName.substr(0, 254));
+  EXPECT_EQ(testing::ReadText(File("z.prj")), "GEOGCS[\"x\"]");
+}
+
+// Names shorter than the record numbers' field keep its width of 9; without names the field
+// holds the record number as in the plain set.
+TEST_F(ShapeWriteTest, NameFieldIsAtLeastNineWide) {
+  for (const bool keepNames : {false, true}) {
+    SCOPED_TRACE(keepNames);
+    ShapeSetFormat format;
+    format.keepNames = keepNames;
+    TShapeFile file;
+    file.SetMode(ShapeFileMode::Write);
+    file.SetShapeType(1);
+    file.SetWriteFormat(format);
+    file.AddPoint("A", 10, 20);
+    file.AddPoint("B", 30, 5);
+    ASSERT_TRUE(file.WriteFiles(File("n.shp")));
+    auto expected = ExpectedPointSet({{10, 20}, {30, 5}});
+    EXPECT_EQ(ReadBytes(File("n.shp")), expected.shp);
+    if (keepNames) {
+      // The plain table with "A" and "B" for "1" and "2".
+      expected.dbf[66] = 'A';
+      expected.dbf[76] = 'B';
+    }
+    EXPECT_EQ(ReadBytes(File("n.DBF")), expected.dbf);
+    EXPECT_FALSE(std::filesystem::exists(File("n.prj")));
+  }
+}
+
+// A failure at any step of the .prj leaves the earlier set, its .prj included, as it was.
+TEST_F(ShapeWriteTest, ProjectionFailuresKeepTheEarlierSet) {
+  const auto write = [&](const std::vector<Xy>& points, const std::string& projection) {
+    TShapeFile file;
+    file.SetMode(ShapeFileMode::Write);
+    file.SetShapeType(1);
+    file.SetWriteFormat(ShapeSetFormat{}, projection);
+    for (const Xy& p : points) file.AddPoint("", p.x, p.y);
+    return file.WriteFiles(File("p.shp"));
+  };
+  ASSERT_TRUE(write({{7, 8}}, "OLD"));
+  for (const platform::IoStep step :
+       {platform::IoStep::kCreate, platform::IoStep::kWrite, platform::IoStep::kClose, platform::IoStep::kRename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    platform::SetIoFaultHook([step](platform::IoStep s, const std::string& path) {
+      return s == step && path.ends_with(".prj") ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(write({{1, 2}, {3, 4}}, "NEW"));
+    platform::SetIoFaultHook(nullptr);
+    ExpectFiles(File("p"), {{7, 8}});
+    EXPECT_EQ(testing::ReadText(File("p.prj")), "OLD");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.Path())) ++files;
+    EXPECT_EQ(files, 4u);
   }
 }
 

@@ -1,0 +1,255 @@
+// lodrin-convert's options for what the outputs hold, run as a process against real peers:
+// point names from a table field (--name-field), names, Z and the GCP columns in the point set
+// (--keep-names, --z, --all-columns) as GDAL and dbfread read them, the round trip through
+// both, the read report (--verbose) and --strict, and --prj.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
+#include "tests/cli/cli_test_support.h"
+#include "tests/common/temp_dir.h"
+
+namespace lodrin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Have(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+
+class CliFields : public TempDirTest {
+ protected:
+  void SetUp() override {
+    work_ = dir_.Path() / "work";
+    scratch_ = dir_.Path() / "scratch";
+    fs::create_directories(work_);
+    fs::create_directories(scratch_);
+  }
+
+  ProcessResult Run(const std::vector<std::string>& args) { return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_); }
+  std::string Work(const std::string& name) const { return (work_ / name).string(); }
+  // A shell command in the work folder; its stdout.
+  std::string Shell(const std::string& command) {
+    const ProcessResult r = RunProgram("/bin/sh", {"-c", command}, work_, scratch_);
+    EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.err;
+    return r.out;
+  }
+  // A shape set written by GDAL from a CSV of WKT geometries and text fields.
+  void GdalSet(const std::string& name, const std::string& csv, const std::string& type) {
+    WriteText(Work(name + ".csv"), csv);
+    Shell("ogr2ogr -f 'ESRI Shapefile' " + name + ".shp " + name + ".csv -nlt " + type +
+          " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES");
+  }
+  // The names of the points of a GCP file, in order.
+  std::vector<std::string> Names(const std::string& gcp) {
+    std::istringstream lines(ReadText(Work(gcp)));
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(lines, line)) names.push_back(line.substr(0, line.find('\t')));
+    return names;
+  }
+
+  // Each line of a GCP file after its name.
+  std::vector<std::string> Rests(const std::string& gcp) {
+    std::istringstream lines(ReadText(Work(gcp)));
+    std::vector<std::string> rests;
+    std::string line;
+    while (std::getline(lines, line)) rests.push_back(line.substr(line.find('\t')));
+    return rests;
+  }
+
+  fs::path work_, scratch_;
+};
+
+// Names from a table GDAL wrote: text fields without trailing blanks, numbers trimmed, the
+// field found in any letter case; blanks and a leading ';' become '_', and an empty value
+// falls back to the running number. The vertices of a line are numbered within their record.
+TEST_F(CliFields, NameFieldNamesPointsAndLineVerticesFromAGdalTable) {
+  if (!Have("ogr2ogr --version")) GTEST_SKIP() << "gdal-bin is missing";
+  GdalSet("pts",
+          "WKT,ID,NUM\n"
+          "\"POINT (1 2)\",P17,17\n"
+          "\"POINT (3 4)\",A 1,25\n"
+          "\"POINT (5 6)\",,-3\n"
+          "\"POINT (7 8)\",;x,4\n",
+          "POINT");
+  ProcessResult r = Run({"-v", "--name-field", "id", "pts.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"P17", "A_1", "2", "_x"}));
+  EXPECT_EQ(r.out, "pts.shp -> pts.gcp: 4 points; 2 names changed (blanks, control characters or a leading ';' became _)\n");
+  r = Run({"--name-field=Num", "pts.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"17", "25", "-3", "4"}));
+  // The rest of each line is that of the plain conversion.
+  const std::vector<std::string> named = Rests("pts.gcp");
+  ASSERT_EQ(Run({"pts.shp"}).exitCode, 0);
+  EXPECT_EQ(named, Rests("pts.gcp"));
+
+  GdalSet("lines",
+          "WKT,ID\n"
+          "\"LINESTRING (0 0,1 1,2 2)\",R7\n"
+          "\"LINESTRING (5 5,6 6)\",\n"
+          "\"LINESTRING (8 8,9 9)\",R9\n",
+          "LINESTRING");
+  r = Run({"--name-field", "ID", "lines.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("lines.gcp"), (std::vector<std::string>{"R7-1", "R7-2", "R7-3", "3", "4", "R9-1", "R9-2"}));
+}
+
+TEST_F(CliFields, NameFieldFailuresNameTheTableAndItsFields) {
+  if (!Have("ogr2ogr --version")) GTEST_SKIP() << "gdal-bin is missing";
+  GdalSet("pts", "WKT,ID,KIND\n\"POINT (1 2)\",P1,a\n", "POINT");
+  ProcessResult r = Run({"--name-field", "IDX", "pts.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: pts.shp: Cannot name the points: the table pts.dbf has no field 'IDX' (its fields: ID, "
+                   "KIND)\n");
+  EXPECT_FALSE(fs::exists(Work("pts.gcp")));
+
+  fs::remove(Work("pts.dbf"));
+  r = Run({"--name-field", "ID", "pts.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: pts.shp: Cannot name the points: the shape file set has no dBase table (pts.dbf)\n");
+  EXPECT_FALSE(fs::exists(Work("pts.gcp")));
+  // The columns alone need no table: the defaults stand.
+  r = Run({"--all-columns", "pts.shp"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+
+  WriteText(Work("pts.dbf"), "not a table at all, but long enough to hold a header");
+  r = Run({"--all-columns", "pts.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Cannot read the dBase table"), std::string::npos) << r.err;
+}
+
+// A GCP file as GDAL and dbfread see its point set: each name, flag, image coordinate and Z.
+const char* const kSurvey =
+    "P1\tYes\t    12.500\t   -40.250\t512345.678\t6123456.789\t   101.125\r\n"
+    "BM-2\tNo\t     0.000\t     0.000\t512400.000\t6123500.000\t    -2.500\r\n"
+    "tri_station_with_a_long_name\tYes\t1234567.891\t     7.000\t     1.000\t     2.000\t     0.000\r\n";
+
+TEST_F(CliFields, KeepNamesZAndColumnsAsGdalAndDbfreadReadThem) {
+  if (!Have("ogrinfo --version") || !Have("/usr/bin/python3 -c 'import dbfread'"))
+    GTEST_SKIP() << "gdal-bin or python3-dbfread is missing";
+  WriteText(Work("survey.gcp"), kSurvey);
+  const ProcessResult r = Run({"--keep-names", "--z", "--all-columns", "survey.gcp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  const std::string info = Shell("ogrinfo -ro -al survey.shp");
+  EXPECT_NE(info.find("Geometry: 3D Point"), std::string::npos) << info;
+  EXPECT_NE(info.find("NAME: String (28.0)"), std::string::npos) << info;
+  EXPECT_NE(info.find("POINT Z (512345.678 6123456.789 101.125)"), std::string::npos) << info;
+  EXPECT_NE(info.find("POINT Z (512400 6123500 -2.5)"), std::string::npos) << info;
+  EXPECT_NE(info.find("POINT Z (1 2 0)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Extent: (1.000000, 2.000000) - (512400.000000, 6123500.000000)"), std::string::npos) << info;
+
+  const std::string rows = Shell(
+      "/usr/bin/python3 -c \"import dbfread\nfor r in dbfread.DBF('survey.DBF'): "
+      "print(r['NAME'], r['USED'], repr(r['IMAGE_X']), repr(r['IMAGE_Y']))\"");
+  EXPECT_EQ(rows,
+            "P1 Yes 12.5 -40.25\n"
+            "BM-2 No 0.0 0.0\n"
+            "tri_station_with_a_long_name Yes 1234567.891 7.0\n");
+}
+
+// GCP -> shape -> GCP with the options of both sides gives back every line of the file.
+TEST_F(CliFields, RoundTripGivesBackTheGcpLines) {
+  WriteText(Work("survey.gcp"), kSurvey);
+  ASSERT_EQ(Run({"--keep-names", "--z", "--all-columns", "survey.gcp"}).exitCode, 0);
+  fs::rename(Work("survey.gcp"), Work("original.gcp"));
+  const ProcessResult r = Run({"--name-field", "NAME", "--all-columns", "survey.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(Work("survey.gcp")), kSurvey);
+}
+
+// Options of the other direction leave an output as the plain conversion writes it.
+TEST_F(CliFields, OptionsOfTheOtherDirectionChangeNothing) {
+  WriteText(Work("survey.gcp"), kSurvey);
+  ASSERT_EQ(Run({"survey.gcp"}).exitCode, 0);
+  ASSERT_EQ(Run({"survey.shp"}).exitCode, 0);
+  const std::string plainGcp = ReadText(Work("survey.gcp"));
+  std::vector<std::string> plainSet;
+  for (const char* ext : {".shp", ".shx", ".DBF"}) plainSet.push_back(ReadText(Work(std::string("survey") + ext)));
+
+  ASSERT_EQ(Run({"--keep-names", "--z", "--strict", "survey.shp"}).exitCode, 0);
+  EXPECT_EQ(ReadText(Work("survey.gcp")), plainGcp);
+  ASSERT_EQ(Run({"--name-field", "NAME", "--decimals", "6", "survey.gcp"}).exitCode, 0);
+  for (int k = 0; const char* ext : {".shp", ".shx", ".DBF"})
+    EXPECT_EQ(ReadText(Work(std::string("survey") + ext)), plainSet[static_cast<std::size_t>(k++)]) << ext;
+}
+
+// What --verbose reports of a GCP file, and --strict refusing the same files without writing.
+TEST_F(CliFields, StrictRefusesWhatVerboseReports) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* report;  // after "N points"
+  };
+  std::string binary(600, '\0');
+  binary.insert(0, "\x7f" "ELF\x02\x01\x01 garbage\n\x01\x02\x03\n");
+  const Case cases[] = {
+      {"binary", binary, "3 points; 6 numbers unreadable (lines 1, 2, 3); 1 line with NUL bytes (line 3)"},
+      {"unreadable number", "P1 Yes 0 0 1 2 3\nP2 Yes 0 0 1.2.3 2 3\n", "2 points; 1 number unreadable (line 2)"},
+      {"comment", "; measured 2026\nP1 Yes 0 0 1 2 3\n", "1 point; 1 line skipped (line 1)"},
+      {"end mark", "P1 Yes 0 0 1 2 3\n\x1aP2 Yes 0 0 1 2 3\n", "1 point; text after an end mark on line 2 not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* ext : {".shp", ".shx", ".DBF"}) fs::remove(Work(std::string("in") + ext));
+    WriteText(Work("in.gcp"), c.text);
+    ProcessResult r = Run({"--strict", "in.gcp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "lodrin-convert: in.gcp: Not converted under --strict: " +
+                         std::string(c.report).substr(std::string(c.report).find("; ") + 2) + "\n");
+    for (const char* ext : {".shp", ".shx", ".DBF"}) EXPECT_FALSE(fs::exists(Work(std::string("in") + ext))) << ext;
+
+    // Without it the file converts as it always did, and --verbose says what was not read.
+    r = Run({"--verbose", "in.gcp"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("in.gcp -> in.shp: ") + c.report + "\n");
+    ASSERT_EQ(ConvertGcpToShape(Work("in.gcp"), Work("ref.shp")), kSuccessfulFinish);
+    EXPECT_EQ(ReadText(Work("in.shp")), ReadText(Work("ref.shp")));
+  }
+  WriteText(Work("clean.gcp"), kSurvey);
+  const ProcessResult clean = Run({"--strict", "-v", "clean.gcp"});
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(clean.out, "clean.gcp -> clean.shp: 3 points\n");
+}
+
+TEST_F(CliFields, PrjIsCopiedBesideTheSet) {
+  const std::string wkt =
+      "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+      "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+  WriteText(Work("wgs84.prj"), wkt);
+  WriteText(Work("survey.gcp"), kSurvey);
+  ProcessResult r = Run({"--prj", "wgs84.prj", "survey.gcp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(Work("survey.prj")), wkt);
+  if (Have("ogrinfo --version")) {
+    EXPECT_NE(Shell("ogrinfo -ro -so -al survey.shp").find("WGS 84"), std::string::npos);
+  }
+
+  // The set's own .prj as the source stays as it is.
+  r = Run({"--prj", "survey.prj", "survey.gcp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(Work("survey.prj")), wkt);
+
+  // A projection file that cannot be read fails the file before anything is written.
+  fs::remove(Work("survey.shp"));
+  r = Run({"--prj", "missing.prj", "survey.gcp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: survey.gcp: Cannot read the projection file missing.prj: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(Work("survey.shp")));
+  // No other output of the call replaces the projection file.
+  WriteText(Work("other.shx"), wkt);
+  WriteText(Work("other.gcp"), kSurvey);
+  r = Run({"--prj", "other.shx", "other.gcp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("would overwrite the projection file other.shx"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(Work("other.shx")), wkt);
+}
+
+}  // namespace
+}  // namespace lodrin::testing
