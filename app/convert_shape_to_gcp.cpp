@@ -28,10 +28,14 @@ struct TableColumns {
   int imageX = -1;
   int imageY = -1;
 
-  // The field's text of a record, empty for a deleted record or one the table does not hold.
+  // The field's text of a record, empty for a deleted record or one the table does not hold,
+  // and for a number stored as asterisks (a value its writer could not fit, or none at all).
   std::string_view Value(std::int32_t record, int field) const {
     if (!open || field < 0 || record >= table.RecordCount() || table.Deleted(record)) return {};
-    return table.Value(record, field);
+    const std::string_view value = table.Value(record, field);
+    if (table.Fields()[static_cast<std::size_t>(field)].type != 'C' && value.find_first_not_of('*') == std::string_view::npos)
+      return {};
+    return value;
   }
 };
 

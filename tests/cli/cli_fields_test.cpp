@@ -164,6 +164,19 @@ TEST_F(CliFields, RoundTripGivesBackTheGcpLines) {
   EXPECT_EQ(ReadText(Work("survey.gcp")), kSurvey);
 }
 
+// A number field's value is its stored text; asterisks (a number its writer could not fit, or
+// none) name no point, which keeps its running number.
+TEST_F(CliFields, NumberFieldsNameByTheirTextAndAsterisksByNumber) {
+  WriteText(Work("s.gcp"), "a Yes 12.5 0 1 2 3\nb Yes 1e30 0 4 5 6\nc No -0.25 0 7 8 9\n");
+  ASSERT_EQ(Run({"--all-columns", "s.gcp"}).exitCode, 0);
+  const ProcessResult r = Run({"--name-field", "image_x", "--all-columns", "s.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(Work("s.gcp")),
+            "12.500\tYes\t    12.500\t     0.000\t     1.000\t     2.000\t     0.000\r\n"
+            "1\tYes\t     0.000\t     0.000\t     4.000\t     5.000\t     0.000\r\n"
+            "-0.250\tNo\t    -0.250\t     0.000\t     7.000\t     8.000\t     0.000\r\n");
+}
+
 // Options of the other direction leave an output as the plain conversion writes it.
 TEST_F(CliFields, OptionsOfTheOtherDirectionChangeNothing) {
   WriteText(Work("survey.gcp"), kSurvey);
