@@ -12,24 +12,12 @@
 #include "dbase/GS_DB_FL.h"
 #include "platform/clock.h"
 #include "tests/common/temp_dir.h"
+#include "tests/dbase/run_command.h"
 
 namespace lodrin {
 namespace {
 
-// Runs a shell command and returns its standard output; exit status in status.
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return out;
-  }
-  std::array<char, 4096> chunk{};
-  std::size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  status = ::pclose(pipe);
-  return out;
-}
+using testing::RunCommand;
 
 bool HasDbfread() {
   int status = 0;

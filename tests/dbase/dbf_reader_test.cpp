@@ -16,6 +16,7 @@
 #include "dbase/GS_DB_FL.h"
 #include "platform/fs.h"
 #include "tests/common/temp_dir.h"
+#include "tests/dbase/run_command.h"
 
 namespace lodrin {
 namespace {
@@ -366,19 +367,7 @@ TEST_F(DbfTableTest, ShortenedWhileOpenIsChanged) {
 
 // Tables of independent writers: pyshp writes C, N and F fields (and no end mark), GDAL marks a
 // record deleted in place; ogr2ogr writes its own table from a CSV file.
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return out;
-  }
-  std::array<char, 4096> chunk{};
-  std::size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  status = ::pclose(pipe);
-  return out;
-}
+using testing::RunCommand;
 
 bool HasPyshp() {
   int status = 0;
