@@ -90,7 +90,9 @@ void ExpectReadsInside(const DbfTable& table) {
 class DbfTableTest : public testing::TempDirTest {
  protected:
   // Writes the bytes to a file and opens it; returns Open's code.
+  // The table is closed first: Windows lets no one rewrite a file that is mapped.
   int OpenBytes(const DbfBytes& bytes) {
+    table_.Close();
     WriteBytes(File("t.dbf"), bytes);
     return table_.Open(File("t.dbf"));
   }
