@@ -43,10 +43,11 @@ bool Exists(const std::string& path) {
   return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
-// The first output of the job that already exists, for --no-clobber.
-std::optional<std::string> ExistingOutput(const Job& job) {
+// The first output of the job that already exists, for --no-clobber; the file with the key
+// `source` (the projection file, which a set's .prj may already be) does not count.
+std::optional<std::string> ExistingOutput(const Job& job, const std::string& source) {
   for (const std::string& output : OutputsOf(job))
-    if (Exists(output)) return output;
+    if (Exists(output) && (source.empty() || FileKey(output) != source)) return output;
   return std::nullopt;
 }
 
@@ -181,7 +182,7 @@ int RunBatch(const Options& options, const Streams& streams) {
       continue;
     }
     if (options.noClobber) {
-      if (const auto existing = ExistingOutput(job)) {
+      if (const auto existing = ExistingOutput(job, prjKey)) {
         fail(job.input, "not converted: its output " + *existing + " already exists (--no-clobber)");
         ++failures;
         continue;

@@ -244,10 +244,12 @@ TEST_F(CliFields, PrjIsCopiedBesideTheSet) {
     EXPECT_NE(Shell("ogrinfo -ro -so -al survey.shp").find("WGS 84"), std::string::npos);
   }
 
-  // The set's own .prj as the source stays as it is.
-  r = Run({"--prj", "survey.prj", "survey.gcp"});
+  // The set's own .prj as the source stays as it is, and is no existing output for -n.
+  for (const char* ext : {".shp", ".shx", ".DBF"}) fs::remove(Work(std::string("survey") + ext));
+  r = Run({"-n", "--prj", "survey.prj", "survey.gcp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadText(Work("survey.prj")), wkt);
+  EXPECT_TRUE(fs::exists(Work("survey.shp")));
 
   // A projection file that cannot be read fails the file before anything is written.
   fs::remove(Work("survey.shp"));
