@@ -163,7 +163,9 @@ rc=0
 wait \$pid || rc=\$?
 echo "closed \$rc"
 EOF
-report=$(timeout 300 xvfb-run -a bash "$window/checks.sh" 2>/dev/null || true)
+# -noreset: the server would reset whenever the last xdotool poll leaves, dropping a window
+# program's connection that arrives meanwhile.
+report=$(timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$window/checks.sh" 2>/dev/null || true)
 for input in roads.shp control_points.gcp; do
   grep -qx "converted $input 0" <<<"$report" || fail "lodrin.exe $input did not end by itself with exit code 0: $report"
 done

@@ -16,7 +16,9 @@ done
 
 if [ "${LODRIN_IN_XVFB:-}" != 1 ]; then
   export LODRIN_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 640x480x24" bash "$0" "$exe" "$out"
+  # -noreset: by default the server resets whenever its last client leaves, as each xdotool
+  # poll below does, and drops a connection that arrives during the reset (the program's own).
+  exec xvfb-run -a -s "-screen 0 640x480x24 -noreset" bash "$0" "$exe" "$out"
 fi
 
 # Inside the virtual server: a real X11 window, whatever the caller's environment said.
