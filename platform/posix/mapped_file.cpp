@@ -155,25 +155,6 @@ int MappedFile::MapView(bool populate) {
   return 0;
 }
 
-int MappedFile::Map(const std::string& path) {
-  if (int rc = OpenFile(path)) return rc;
-  if (int rc = CreateMapping()) return rc;
-  return MapView();
-}
-
-std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < into.size()) {
-    const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  // Bytes that the file had when it was opened are missing now: it was shortened.
-  if (done < into.size() && offset + into.size() <= size_) changed_ = true;
-  return done;
-}
-
 bool MappedFile::Changed() const noexcept {
   return changed_ || (guard_ >= 0 && g_guards[guard_].faulted.load(std::memory_order_acquire));
 }

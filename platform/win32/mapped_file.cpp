@@ -83,26 +83,6 @@ int MappedFile::MapView(bool populate) {
   return 0;
 }
 
-int MappedFile::Map(const std::string& path) {
-  if (int rc = OpenFile(path)) return rc;
-  if (int rc = CreateMapping()) return rc;
-  return MapView();
-}
-
-std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < into.size()) {
-    OVERLAPPED at = detail::OffsetOf(offset + done);
-    const auto piece = static_cast<DWORD>(std::min(into.size() - done, detail::kLargestPiece));
-    DWORD got = 0;
-    if (!::ReadFile(HandleOf(fd_), into.data() + done, piece, &got, &at) || got == 0) break;
-    done += got;
-  }
-  // Bytes that the file had when it was opened are missing now: it was shortened.
-  if (done < into.size() && offset + into.size() <= size_) changed_ = true;
-  return done;
-}
-
 bool MappedFile::Changed() const noexcept { return changed_; }
 
 void MappedFile::Release() noexcept {
