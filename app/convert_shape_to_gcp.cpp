@@ -151,15 +151,23 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   std::uint64_t namesChanged = 0;
   constexpr std::uint64_t kProgressStep = 1 << 16;
   char digits[24];
+  std::string base;
   std::string name;
   for (std::int32_t r = 0; r < records; ++r) {
     const std::int32_t parts = shape.PartCount(r);
-    std::string_view value;
+    // The record's name, made a token once for all its vertices.
+    bool named = false;
+    bool nameChanged = false;
     std::int32_t vertices = 0;
     bool used = true;
     double imageX = 0, imageY = 0;
     if (fromTable) {
-      value = columns.Value(r, columns.name);
+      const std::string_view value = columns.Value(r, columns.name);
+      named = !value.empty();
+      if (named) {
+        base.assign(value);
+        nameChanged = MakeTokenName(base);
+      }
       for (std::int32_t p = 0; p < parts; ++p) vertices += std::max(0, shape.PartPointCount(r, p));
       used = !IsNo(columns.Value(r, columns.used));
       imageX = StrToFloatDefault(columns.Value(r, columns.imageX), 0.0);
@@ -171,14 +179,15 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
       for (std::int32_t i = 0; i < count; ++i) {
         const ShapePoint v = shape.GetPoint(r, p, i);
         ++vertex;
-        if (value.empty()) {
+        if (!named) {
           point.SetName(std::string_view(digits, WriteDecimal(digits, n)));
-        } else {
-          name.assign(value);
-          if (MakeTokenName(name)) ++namesChanged;
-          if (vertices > 1) name.append("-").append(digits, WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
+        } else if (vertices > 1) {
+          name.assign(base).append("-").append(digits, WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
           point.SetName(name);
+        } else {
+          point.SetName(base);
         }
+        if (nameChanged) ++namesChanged;
         point.SetEnabled(used);
         point.SetImageX(imageX);
         point.SetImageY(imageY);
