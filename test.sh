@@ -10,7 +10,10 @@ if [ "${1:-}" = "--windows" ]; then
   exec scripts/windows-stage.sh
 fi
 source scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# Every stage's packages in one install: the Windows stage then finds its own already there.
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+started=$SECONDS
+stage() { echo "== $1 ($((SECONDS - started)) s)"; }
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/lodrin-xdg.XXXXXX)}"
@@ -28,19 +31,21 @@ run_build() {  # DIR CMAKE-ARGS...
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-echo "== normal build"
+stage "normal build"
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_WERROR=ON
-echo "== sanitizer build"
-run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
+stage "sanitizer build"
+# -O1, as the sanitizers' own documentation advises: the tests run about twice as fast as at
+# -O0 and every check stays (Debug keeps the assertions).
+run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
 
 fuzz_seconds=${LODRIN_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
-  echo "== fuzz runs ($fuzz_seconds s each)"
+  stage "fuzz runs ($fuzz_seconds s each, $jobs at a time)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
   cmake --build build-fuzz -j "$jobs"
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi
-echo "== Windows stage"
+stage "Windows stage"
 scripts/windows-stage.sh
-echo "All test stages passed."
+echo "All test stages passed in $((SECONDS - started)) s after the installs."

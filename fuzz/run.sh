@@ -19,25 +19,41 @@ mkdir -p "$findings"
 export ASAN_OPTIONS="malloc_context_size=0:clear_shadow_mmap_threshold=1099511627776${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 runs=()
 [ -n "${FUZZ_RUNS:-}" ] && runs=(-runs="$FUZZ_RUNS")
-status=0
-for bin in "$build"/fuzz/*_fuzz; do
-  [ -x "$bin" ] || continue
-  name=$(basename "$bin" _fuzz)
-  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
-  corpus="$build/fuzz-corpus/$name"
+# One target per core at a time (FUZZ_JOBS overrides): each still runs for SECONDS, and the
+# results are printed in the targets' order once all have ended.
+jobs=${FUZZ_JOBS:-$(nproc)}
+run_target() {  # BIN NAME: prints the run's one-line result
+  local bin=$1 name=$2
+  local corpus="$build/fuzz-corpus/$name"
   mkdir -p "$corpus"
-  extra=()
+  local extra=()
   [ -f "$here/$name/$name.dict" ] && extra+=(-dict="$here/$name/$name.dict")
-  log="$build/fuzz-$name.log"
+  local log="$build/fuzz-$name.log"
+  local start
   start=$(date +%s)
   if "$bin" -max_total_time="$seconds" "${runs[@]}" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "${extra[@]}" "$corpus" "$here/$name/seeds" >"$log" 2>&1; then
+    local execs
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "fuzz $name: $execs executions in $(( $(date +%s) - start ))s, no finding"
   else
     echo "fuzz $name: FINDING (see $log and $findings)"
     tail -n 40 "$log"
-    status=1
   fi
+}
+names=()
+for bin in "$build"/fuzz/*_fuzz; do
+  [ -x "$bin" ] || continue
+  name=$(basename "$bin" _fuzz)
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$bin" "$name" >"$build/fuzz-$name.result" 2>&1 &
+  names+=("$name")
+done
+wait
+status=0
+for name in "${names[@]}"; do
+  cat "$build/fuzz-$name.result"
+  grep -q '^fuzz .*: FINDING' "$build/fuzz-$name.result" && status=1
 done
 exit $status

@@ -2,6 +2,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-qpa-plugins)
 TEST_PACKAGES=(clang libclang-rt-14-dev shapelib libshp-dev gdal-bin python3 python3-pyshp python3-dbfread
   xvfb xauth xdotool x11-utils imagemagick libbenchmark-dev dpkg-dev)
+# The Windows stage: the mingw-w64 cross compilers, GoogleTest's sources and Wine.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool
+  x11-utils python3 python3-pyshp)
 
 ensure_packages() {
   local missing=()
@@ -15,5 +18,7 @@ ensure_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # One transaction for everything missing; unsafe-io skips dpkg's sync after every file, which
+  # costs minutes on a fresh machine and protects only against a power loss during the install.
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 }

@@ -8,8 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool
-  x11-utils python3 python3-pyshp)
 ensure_packages "${WINDOWS_PACKAGES[@]}"
 
 started=$SECONDS
