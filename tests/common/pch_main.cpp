@@ -1,0 +1,2 @@
+// The owner of the tests' precompiled header; never run.
+int main() { return 0; }
