@@ -27,11 +27,13 @@ function(lodrin_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lodrin_warnings)
 endfunction()
 
-# lodrin_add_test(NAME SOURCES... DEPS ... [EXCLUDE PATTERNS...]): one GoogleTest executable per
-# area. EXCLUDE leaves out the tests (GoogleTest patterns) that this build cannot run, such as
-# those that expect POSIX error codes in a Windows build.
+# lodrin_add_test(NAME SOURCES... DEPS ... [EXCLUDE PATTERNS...] [COST N]): one GoogleTest
+# executable per area. EXCLUDE leaves out the tests (GoogleTest patterns) that this build cannot
+# run, such as those that expect POSIX error codes in a Windows build. COST makes ctest start the
+# program's tests before cheaper ones (it has no timings of its own in a fresh build), so that a
+# long test does not run alone at the end.
 function(lodrin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;EXCLUDE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lodrin_test_common GTest::gtest_main lodrin_warnings)
   target_precompile_headers(${name} REUSE_FROM lodrin_test_pch)
@@ -40,6 +42,10 @@ function(lodrin_add_test name)
     list(JOIN ARG_EXCLUDE ":" excluded)
     set(filter TEST_FILTER "-${excluded}")
   endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}
-    PROPERTIES LABELS ${name} ENVIRONMENT "LODRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS ${name} COST ${ARG_COST}
+      ENVIRONMENT "LODRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()
