@@ -724,6 +724,28 @@ TEST_F(RobustnessTest, NoClobberWithAProjectionKeepsWhatExists) {
   }
 }
 
+// A projection file that is no regular file is named for what it is, not with the system's
+// "Invalid argument"; nothing is written.
+TEST_F(RobustnessTest, AProjectionFileThatIsNoRegularFileIsNamedForWhatItIs) {
+  WriteText(File("survey.gcp"), GcpText(3));
+  ASSERT_EQ(::mkfifo(File("pipe.prj").c_str(), 0600), 0);
+  fs::create_directory(File("folder.prj"));
+  const struct {
+    std::string prj;
+    const char* says;
+  } cases[] = {{File("pipe.prj"), "it is a FIFO, not a regular file"},
+               {"/dev/null", "it is a device, not a regular file"},
+               {File("folder.prj"), "it is a folder, not a regular file"}};
+  const std::vector<std::string> before = Names(dir_.Path());
+  for (const auto& c : cases) {
+    ConvertOptions options;
+    options.shape.prjPath = c.prj;
+    EXPECT_EQ(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options),
+              "Cannot read the projection file " + c.prj + ": " + c.says);
+  }
+  EXPECT_EQ(Names(dir_.Path()), before);
+}
+
 // A GCP file chosen under a name that makes it the set's table (roads.dbf converted to
 // roads.shp) is never overwritten by that table.
 TEST_F(RobustnessTest, AGcpInputThatWouldBecomeTheTableIsRefused) {
