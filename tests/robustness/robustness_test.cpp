@@ -579,6 +579,31 @@ TEST_F(RobustnessTest, TheSetKeepsOneTableTheOnePeersRead) {
   }
 }
 
+// --name-field reads the table GDAL and pyshp read: cp.dbf before cp.DBF; a table in no
+// other spelling counts.
+TEST_F(RobustnessTest, NamesComeFromTheTablePeersRead) {
+  const auto namedSet = [this](const std::string& base, const std::string& prefix) {
+    std::string text;
+    for (int i = 1; i <= 2; ++i) text += prefix + std::to_string(i) + "\tYes\t0\t0\t" + std::to_string(i) + "\t5\t0\r\n";
+    WriteText(File(base + ".gcp"), text);
+    ConvertOptions options;
+    options.shape.keepNames = true;
+    ASSERT_EQ(ConvertGcpToShapeWith(File(base + ".gcp"), File(base + ".shp"), options), kSuccess);
+  };
+  namedSet("cp", "UPPER");
+  namedSet("other", "LOWER");
+  fs::copy_file(File("other.DBF"), File("cp.dbf"));
+  ConvertOptions options;
+  options.gcp.nameField = "NAME";
+  ASSERT_EQ(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options), kSuccess);
+  const std::string text = ReadText(File("cp.gcp"));
+  EXPECT_NE(text.find("LOWER1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("UPPER"), std::string::npos) << text;
+  fs::rename(File("cp.dbf"), File("cp.Dbf"));
+  fs::remove(File("cp.DBF"));
+  EXPECT_NE(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options).find("has no dBase table"), std::string::npos);
+}
+
 // A set that cannot be put in place puts back every spelling of the table it moved aside.
 TEST_F(RobustnessTest, AFailedSetPutsBackTheTablesOfOtherSpellings) {
   WriteText(File("roads.gcp"), GcpText(4));
