@@ -131,7 +131,8 @@ int SyncPath(const std::string& path, int flags) {
 }
 }  // namespace
 
-int SyncFile(const std::string& path) { return SyncPath(path, O_WRONLY); }
+// fsync needs no write access to the file: the new file may already have the old one's mode.
+int SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
 int SyncFolder(const std::string& dir) { return SyncPath(dir, O_RDONLY | O_DIRECTORY); }
 
 bool FolderWritable(const std::string& dir) {
