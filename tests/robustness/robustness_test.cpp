@@ -771,6 +771,40 @@ TEST_F(RobustnessTest, AProjectionFileThatIsNoRegularFileIsNamedForWhatItIs) {
   EXPECT_EQ(Names(dir_.Path()), before);
 }
 
+// A folder that is not writable refuses the conversion, also of an output that is writable
+// itself (a new name is made in the folder): the message names the folder. Run as an
+// ordinary user in a child process (the superuser may write anywhere).
+TEST_F(RobustnessTest, AnUnwritableFolderIsNamedInTheMessage) {
+  fs::create_directory(File("locked"));
+  WriteText(File("locked/survey.gcp"), GcpText(3));
+  WriteText(File("locked/survey.shp"), "an earlier main file");
+  ::chmod(File("locked/survey.shp").c_str(), 0666);
+  ::chmod(dir_.Path().c_str(), 0755);
+  ASSERT_EQ(::chmod(File("locked").c_str(), 0555), 0);
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const std::string status = ConvertGcpToShape(File("locked/survey.gcp"), File("locked/survey.shp"));
+    if (::write(channel[1], status.data(), status.size()) < 0) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string status;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) status.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ::chmod(File("locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+  EXPECT_EQ(status, "Cannot write the output file " + File("locked/survey.shp") + ": the folder " + File("locked") +
+                        " is not writable (Permission denied)");
+  EXPECT_EQ(ReadText(File("locked/survey.shp")), "an earlier main file");
+}
+
 // A GCP file chosen under a name that makes it the set's table (roads.dbf converted to
 // roads.shp) is never overwritten by that table.
 TEST_F(RobustnessTest, AGcpInputThatWouldBecomeTheTableIsRefused) {
