@@ -9,6 +9,7 @@
 #include "gcp/GCPStream.h"
 #include "platform/fs.h"
 #include "platform/mapped_file.h"
+#include "platform/replace_file.h"
 #include "shape/Shape.h"
 #include "support/RLMap.h"
 #include "support/helpers.h"
@@ -24,6 +25,8 @@ constexpr std::uint64_t kMaxProjectionBytes = std::uint64_t{1} << 20;
 std::string ReadProjection(const std::string& path, std::string& text) {
   const std::string prefix = "Cannot read the projection file " + path + ": ";
   platform::MappedFile file;
+  if (const std::string kind = platform::NonRegularKind(path); !kind.empty())
+    return prefix + "it is " + kind + ", not a regular file";
   if (int rc = file.OpenFile(path)) return prefix + platform::SystemMessage(rc);
   if (file.Size() == 0) return prefix + "it is empty";
   if (file.Size() > kMaxProjectionBytes) return prefix + "it is larger than 1 MiB";
@@ -45,6 +48,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   if (options.pointCount != nullptr) *options.pointCount = 0;
   if (options.report != nullptr) options.report->clear();
   const ShapeSetFormat& format = options.shape;
+  if (platform::IsReplacementTemporary(inputPath))
+    return "Nothing converted: " + inputPath + " is a temporary file of Lodrin (left by an interrupted conversion)";
   // Never write over the input: any of the output files may be it (a .shx or .DBF chosen as
   // GCP input, or a .shp under the GCP file type), also through a link.
   for (const std::string& output : ShapeSetFiles(outputPath, !format.prjPath.empty())) {
@@ -97,7 +102,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
 
   if (!shape.WriteFiles(outputPath))
     return "Cannot write the output file " + shape.WriteErrorFile() + ": " +
-           (shape.LastError() > 0 ? platform::SystemMessage(shape.LastError()) : ShapeErrorText(shape.LastError()));
+           (shape.LastError() > 0 ? platform::OutputFailureText(shape.WriteErrorFile(), shape.LastError())
+                                  : ShapeErrorText(shape.LastError()));
   if (options.pointCount != nullptr) *options.pointCount = total;
   if (options.progress) options.progress(total, total);
   return std::string(kSuccessfulFinish);

@@ -11,6 +11,7 @@
 #include "gcp/GCPoint.h"
 #include "gcp/NumberText.h"
 #include "platform/fs.h"
+#include "platform/replace_file.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
 
@@ -100,6 +101,8 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   if (options.pointCount != nullptr) *options.pointCount = 0;
   if (options.report != nullptr) options.report->clear();
   const GcpFormat& format = options.gcp;
+  if (platform::IsReplacementTemporary(inputPath))
+    return "Nothing converted: " + inputPath + " is a temporary file of Lodrin (left by an interrupted conversion)";
   // Never write over the input: the output may name the .shp itself (a .gcp path chosen as a
   // shape file) or its index, also through a link.
   std::vector<std::string> inputs = IndexFileCandidates(inputPath);

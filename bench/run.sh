@@ -11,8 +11,9 @@
 #   BENCH_DATA     folder for generated inputs (cached per scale), tools, scratch default bench/data
 #   BENCH_PEERS    peers to run: any of shapelib ogr2ogr pyshp                   default shapelib ogr2ogr
 #                  (pyshp is never the fastest and takes long: GCP -> shape ~8 s or more per run)
-#   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp
-#                  (startup = lodrin alone on a one-line GCP file: its fixed cost) default all four
+#   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp sync
+#                  (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
+#                  lodrin-convert on the GCP file without and with --sync)     default all five
 #   BENCH_BUILD    build folder in which lodrin is built (configured if missing)  default build
 #   BENCH_LODRIN   the program to time (then nothing is built)                   default BENCH_BUILD/lodrin
 #   BENCH_NO_BUILD set to 1 to use the program as it is, without building it
@@ -30,7 +31,7 @@ scale=${BENCH_SCALE:-1}
 rounds=${BENCH_ROUNDS:-5}
 data_root=${BENCH_DATA:-$here/data}
 peers=${BENCH_PEERS:-shapelib ogr2ogr}
-cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp}
+cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync}
 build=${BENCH_BUILD:-$root/build}
 lodrin=${BENCH_LODRIN:-$build/lodrin}
 python=/usr/bin/python3
@@ -57,7 +58,7 @@ if [ "${BENCH_NO_BUILD:-0}" != 1 ] && [ -z "${BENCH_LODRIN:-}" ]; then
   if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$build" --target lodrin -j 2 >"$build/.bench-build.log" 2>&1 ||
+  cmake --build "$build" --target lodrin lodrin-convert -j 2 >"$build/.bench-build.log" 2>&1 ||
     { tail -n 20 "$build/.bench-build.log" >&2; die "building lodrin failed (log: $build/.bench-build.log)"; }
 fi
 [ -x "$lodrin" ] || die "$lodrin does not exist; build it or set BENCH_LODRIN"
@@ -275,11 +276,27 @@ startup_case() {
   done
 }
 
+# The cost of lodrin-convert --sync (each output's data flushed to the disk before its rename,
+# its folder after it): the GCP case without and with it, interleaved.
+sync_case() {
+  local r convert units=$gcp_lines
+  convert=$(dirname "$lodrin")/lodrin-convert
+  [ -x "$convert" ] || { echo "== sync: $convert does not exist; skipped"; return 0; }
+  echo "== sync: lodrin-convert survey.gcp, $units points, without and with --sync, $rounds rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/sync/plain" survey.gcp
+    run sync plain "$r" "$units" "$work/sync/plain" survey.shp survey.shx survey.DBF -- "$convert" survey.gcp
+    stage "$work/sync/sync" survey.gcp
+    run sync sync "$r" "$units" "$work/sync/sync" survey.shp survey.shx survey.DBF -- "$convert" --sync survey.gcp
+  done
+}
+
 echo "lodrin: $lodrin; scale $scale; peers: $peers; inputs: $data"
 has "$cases" startup && startup_case
 has "$cases" shp2gcp-lines && shp2gcp_case shp2gcp-lines lines "$line_vertices"
 has "$cases" shp2gcp-points && shp2gcp_case shp2gcp-points points "$point_records"
 has "$cases" gcp2shp && gcp2shp_case
+has "$cases" sync && sync_case
 check_rounds
 
 echo

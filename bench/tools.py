@@ -110,6 +110,12 @@ def table(path, scale="1"):
             rate = "%.0f" % (n / med) if med > 0 and n > 1 else "-"
             print(fmt % (case, tool, len(runs), "%.3f" % med, "%.2f" % cpu, rate, "%.1f" % (rss / 1024.0),
                          "%.0f" % (rss * 1024.0 / n) if n > 1 else "-", ratio))
+        if case == "sync":
+            # Not a comparison with peers: what --sync adds to the same conversion.
+            if "plain" in medians and "sync" in medians:
+                print("  sync: --sync adds %.3f s (%.2f times the time without it)" % (
+                    medians["sync"] - medians["plain"], medians["sync"] / medians["plain"]))
+            continue
         if "lodrin" in medians and best:
             direction = case.split("-")[0]
             ratio = medians["lodrin"] / best

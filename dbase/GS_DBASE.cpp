@@ -164,7 +164,12 @@ void GS_dBase_DB::CreateTable(const std::string& path, std::vector<FieldDescript
 
 void GS_dBase_DB::CreateTable(const std::string& path, std::vector<FieldDescriptor> descriptors,
                               std::int16_t fieldCount) {
-  file_name_ = ReplaceExtension(path, ".DBF");
+  CreateTableNamed(ReplaceExtension(path, ".DBF"), std::move(descriptors), fieldCount);
+}
+
+void GS_dBase_DB::CreateTableNamed(const std::string& fileName, std::vector<FieldDescriptor> descriptors,
+                                   std::int16_t fieldCount) {
+  file_name_ = fileName;
   // Only the descriptors present can be written, however large the count.
   const auto count = static_cast<std::size_t>(
       std::clamp<std::int64_t>(fieldCount, 0, static_cast<std::int64_t>(descriptors.size())));

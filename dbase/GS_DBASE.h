@@ -74,6 +74,10 @@ class GS_dBase_DB : public TObject {
   void CreateTable(const std::string& path, std::vector<FieldDescriptor> descriptors,
                    std::int16_t fieldCount);
   void CreateTable(const std::string& path, std::vector<FieldDescriptor> descriptors);
+  // CreateTable with the table file named fileName exactly (a temporary name of a writer that
+  // puts the table in place itself).
+  void CreateTableNamed(const std::string& fileName, std::vector<FieldDescriptor> descriptors,
+                        std::int16_t fieldCount);
 
   // Opens the table file for writing records (and the memo file when HasMemo; a memo file
   // that cannot be opened raises EInOutError). Does nothing unless the table is closed.

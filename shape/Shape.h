@@ -259,12 +259,16 @@ class TShapeFile : public TObject {
   std::string write_error_file_;
 };
 
-// The table WriteFiles writes for path: its base name with ".DBF", or the table of that base
-// name that already exists in another letter case (roads.dbf), which the new one replaces so
-// that the set keeps one table, as on a system that ignores letter case.
+// The set's table for path, as GDAL, shapelib and pyshp find it: its base name with ".dbf"
+// when that exists, else with ".DBF" (also the name of a new set's table). WriteFiles writes
+// the table there and removes the base name's tables in other letter cases (roads.Dbf), so
+// that a set keeps one table and peers read the new one.
 std::string TablePathFor(const std::string& path);
-// The files WriteFiles writes for path: .shp, .shx and the table, and the .prj when a projection
-// is written too.
+// Deals with what killed writes of the set at path left (see platform::RemoveLeftovers): a
+// set cut while it was put in place is finished, other temporaries removed.
+void RemoveSetLeftovers(const std::string& path);
+// The files WriteFiles writes or removes for path: .shp, .shx and the table, the base name's
+// tables in other letter cases that exist, and last the .prj when a projection is written too.
 std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection = false);
 
 }  // namespace lodrin

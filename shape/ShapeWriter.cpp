@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbase/GS_DBASE.h"
@@ -61,29 +63,66 @@ void PutNumber(std::byte* field, double value) {
 
 }  // namespace
 
-std::string TablePathFor(const std::string& path) {
-  const std::string exact = ReplaceExtension(path, ".DBF");
-  std::error_code ec;
-  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found) return exact;
-  // The folder and the base name as the path spells them; the table's spelling is ".DBF" in
-  // any letter case. Of several, the first in byte order is taken.
-  const std::string stemPath = exact.substr(0, exact.size() - 4);
+namespace {
+
+// The spellings of ".dbf" in every letter case present for path's base name, in the folder's
+// order.
+std::vector<std::string> TableSpellings(const std::string& path) {
+  const std::string stemPath = ReplaceExtension(path, "");
   const std::size_t nameAt = stemPath.find_last_of("/\\:") + 1;  // 0 when there is no folder
   const std::string stem = stemPath.substr(nameAt);
   const std::filesystem::path dir = nameAt == 0 ? std::filesystem::path(".") : std::filesystem::path(stemPath.substr(0, nameAt));
-  std::string found;
+  std::vector<std::string> found;
+  std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != stem.size() + 4 || !name.starts_with(stem) || UpperAscii(name.substr(stem.size())) != ".DBF")
-      continue;
-    if (found.empty() || name.substr(stem.size()) < found) found = name.substr(stem.size());
+    if (name.size() == stem.size() + 4 && name.starts_with(stem) && UpperAscii(name.substr(stem.size())) == ".DBF")
+      found.push_back(name.substr(stem.size()));
   }
-  return found.empty() ? exact : stemPath + found;
+  return found;
+}
+
+// The tables of path's base name that a write removes: every spelling but the one it writes.
+std::vector<std::string> OtherTables(const std::string& path, const std::string& table) {
+  std::vector<std::string> others;
+  const std::string stemPath = ReplaceExtension(path, "");
+  for (const std::string& spelling : TableSpellings(path))
+    if (stemPath + spelling != table) others.push_back(stemPath + spelling);
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+}  // namespace
+
+// GDAL, shapelib and pyshp open the base name with ".dbf" and then with ".DBF", and no other
+// spelling: the set's table is ".dbf" when that exists, else ".DBF" (the name a new set's table
+// gets). A set's other spellings are never read by them and a write removes them.
+std::string TablePathFor(const std::string& path) {
+  const std::string stemPath = ReplaceExtension(path, "");
+  for (const std::string& spelling : TableSpellings(path))
+    if (spelling == ".dbf") return stemPath + spelling;
+  return stemPath + ".DBF";
+}
+
+void RemoveSetLeftovers(const std::string& path) {
+  std::vector<std::string> finals{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"),
+                                  ReplaceExtension(path, ".prj")};
+  // The table in any spelling: a killed run may have moved one aside.
+  const std::string stemPath = ReplaceExtension(path, "");
+  for (unsigned mask = 0; mask < 8; ++mask) {
+    std::string spelling = ".dbf";
+    for (unsigned bit = 0; bit < 3; ++bit)
+      if ((mask >> bit & 1u) != 0) spelling[1 + bit] = static_cast<char>(spelling[1 + bit] - 'a' + 'A');
+    finals.push_back(stemPath + spelling);
+  }
+  platform::RemoveLeftovers(finals);
 }
 
 std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection) {
-  std::vector<std::string> files{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), TablePathFor(path)};
+  const std::string table = TablePathFor(path);
+  std::vector<std::string> files{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), table};
+  for (std::string& other : OtherTables(path, table)) files.push_back(std::move(other));
   if (withProjection) files.push_back(ReplaceExtension(path, ".prj"));
   return files;
 }
@@ -94,8 +133,12 @@ std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProject
 // Each file is written under a temporary name beside its final name and they replace their
 // final names only when all of them have been written and closed: the table first, then the
 // .prj, the index and the main file last, so that a reader never pairs a new main file with an
-// old index or table. A failure removes the temporaries and leaves any earlier set of that name
-// as it was.
+// old index or table. Before that, the main file's temporary is marked complete and the
+// table's other spellings (roads.Dbf beside roads.dbf) are moved aside, so the set keeps one
+// table. A failure removes the temporaries and puts back what was replaced, so any earlier set
+// of that name stays as it was. A run killed while it puts the set in place leaves its
+// complete temporaries: the next write of that set finishes the set from them (see
+// platform::RemoveLeftovers) before it starts.
 //
 // Besides the result codes of the shape files, the table's own LastResult is checked after
 // each of its steps: a table that could not be created, opened, filled or closed is a failed
@@ -119,8 +162,11 @@ bool TShapeFile::WriteAll(const std::string& path) {
   const auto contentWords = static_cast<std::int32_t>(contentBytes / 2);
   const std::string shpPath = ReplaceExtension(path, ".shp");
   const std::string shxPath = ReplaceExtension(path, ".shx");
-  const std::string dbfPath = TablePathFor(path);
   const std::string prjPath = ReplaceExtension(path, ".prj");
+  // Leftovers of killed runs go before the table is chosen: finishing a set may put one in
+  // place.
+  RemoveSetLeftovers(path);
+  const std::string dbfPath = TablePathFor(path);
   last_error_ = 0;
   write_error_file_.clear();
   const auto fail = [this](const std::string& file, int code) {
@@ -149,17 +195,17 @@ bool TShapeFile::WriteAll(const std::string& path) {
   const auto fieldCount = static_cast<std::int16_t>(fields.size());
 
   platform::ReplacementFile shp, shx, dbf, prj;
+  const platform::ReplacementRun run = platform::NewReplacementRun();
   GS_dBase_DB table("");
   bool ok = false;
   try {
     ok = [&] {
-      if (int rc = shp.Begin(shpPath)) return fail(shpPath, rc);
-      if (int rc = shx.Begin(shxPath)) return fail(shxPath, rc);
-      // CreateTable gives its path the extension ".DBF", which the temporary name has.
-      if (int rc = dbf.Begin(dbfPath, ".DBF")) return fail(dbfPath, rc);
+      if (int rc = shp.Begin(shpPath, run)) return fail(shpPath, rc);
+      if (int rc = shx.Begin(shxPath, run)) return fail(shxPath, rc);
+      if (int rc = dbf.Begin(dbfPath, run)) return fail(dbfPath, rc);
       if (withProjection) {
-        if (int rc = prj.Begin(prjPath)) return fail(prjPath, rc);
-        platform::ByteFile prj_file;
+        if (int rc = prj.Begin(prjPath, run)) return fail(prjPath, rc);
+      platform::ByteFile prj_file;
         if (int rc = prj_file.Create(prj.TempPath())) return fail(prjPath, rc);
         if (int rc = prj_file.Write(projection_.data(), projection_.size())) return fail(prjPath, rc);
         if (int rc = prj_file.Close()) return fail(prjPath, rc);
@@ -168,7 +214,7 @@ bool TShapeFile::WriteAll(const std::string& path) {
       if (int rc = main_file.Create(shp.TempPath())) return fail(shpPath, rc);
       if (int rc = index_file.Create(shx.TempPath())) return fail(shxPath, rc);
 
-      table.CreateTable(dbf.TempPath(), std::move(fields), fieldCount);
+      table.CreateTableNamed(dbf.TempPath(), std::move(fields), fieldCount);
       if (int rc = table.LastResult()) return fail(dbfPath, rc);
       table.OpenTable();
       if (int rc = table.LastResult()) return fail(dbfPath, rc);
@@ -261,24 +307,28 @@ bool TShapeFile::WriteAll(const std::string& path) {
     CloseQuietly(table);
     return false;
   }
-  // The files replaced so far are put back when a later one cannot be replaced.
-  if (int rc = dbf.Commit(true)) return fail(dbfPath, rc);
-  if (withProjection) {
-    if (int rc = prj.Commit(true)) {
-      dbf.Restore();
-      return fail(prjPath, rc);
+  // The files replaced so far are put back, in the reverse order, when a later one cannot be
+  // replaced.
+  if (int rc = shp.MarkComplete()) return fail(shpPath, rc);
+  std::deque<platform::RemovedFile> removed;
+  std::vector<platform::ReplacementFile*> replaced;
+  const auto undo = [&](const std::string& file, int code) {
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) (*it)->Restore();
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) it->Restore();
+    return fail(file, code);
+  };
+  for (const std::string& other : OtherTables(path, dbfPath)) {
+    if (int rc = removed.emplace_back().Remove(other, run)) {
+      removed.pop_back();
+      return undo(other, rc);
     }
   }
-  if (int rc = shx.Commit(true)) {
-    if (withProjection) prj.Restore();
-    dbf.Restore();
-    return fail(shxPath, rc);
-  }
-  if (int rc = shp.Commit(true)) {
-    shx.Restore();
-    if (withProjection) prj.Restore();
-    dbf.Restore();
-    return fail(shpPath, rc);
+  const std::pair<platform::ReplacementFile*, const std::string*> order[] = {
+      {&dbf, &dbfPath}, {withProjection ? &prj : nullptr, &prjPath}, {&shx, &shxPath}, {&shp, &shpPath}};
+  for (const auto& [file, name] : order) {
+    if (file == nullptr) continue;
+    if (int rc = file->Commit(true)) return undo(*name, rc);
+    replaced.push_back(file);
   }
   return true;
 }

@@ -6,12 +6,14 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "app/convert.h"
 #include "app/cli/progress.h"
+#include "platform/replace_file.h"
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
@@ -148,6 +150,7 @@ int RunBatch(const Options& options, const Streams& streams) {
   // The GCP writer reports an output failure in a message box, which nobody could answer here;
   // the status text of the conversion names the file and the reason already.
   platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
+  platform::SetSyncOutputs(options.sync);
 
   std::map<std::string, std::string> written;  // outputs of this call -> the input they came from
   int failures = 0;
@@ -180,6 +183,13 @@ int RunBatch(const Options& options, const Streams& streams) {
       fail(job.input, clash);
       ++failures;
       continue;
+    }
+    // What a killed run left of these outputs is dealt with first, so that --no-clobber and a
+    // failure see the outputs whole.
+    if (job.direction == Direction::kGcpToShape) {
+      RemoveSetLeftovers(job.output);
+    } else {
+      platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
     }
     if (options.noClobber) {
       if (const auto existing = ExistingOutput(job, prjKey)) {

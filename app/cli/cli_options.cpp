@@ -20,6 +20,7 @@ enum class Id {
   kDecimals,
   kNoClobber,
   kStrict,
+  kSync,
   kNameField,
   kAllColumns,
   kKeepNames,
@@ -34,7 +35,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 15> kSpecs = {{
+constexpr std::array<Spec, 16> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -45,6 +46,7 @@ constexpr std::array<Spec, 15> kSpecs = {{
     {Id::kDecimals, '\0', "decimals", true},
     {Id::kNoClobber, 'n', "no-clobber", false},
     {Id::kStrict, '\0', "strict", false},
+    {Id::kSync, '\0', "sync", false},
     {Id::kNameField, '\0', "name-field", true},
     {Id::kAllColumns, '\0', "all-columns", false},
     {Id::kKeepNames, '\0', "keep-names", false},
@@ -87,6 +89,9 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
       break;
     case Id::kStrict:
       options.strict = true;
+      break;
+    case Id::kSync:
+      options.sync = true;
       break;
     case Id::kAllColumns:
       options.gcp.tableColumns = true;
@@ -238,6 +243,8 @@ Options:
   -o, --output-dir DIR   write the outputs into DIR (which must exist)
   -n, --no-clobber       convert no file any of whose outputs already exists; such a
                          file fails and the existing outputs stay as they are
+      --sync             write each output through to the disk before it is reported,
+                         so that it survives a power failure (slower)
   -v, --verbose          also report each converted file with its number of points, and
                          what a GCP file held that could not be read
   -q, --quiet            print nothing

@@ -10,7 +10,7 @@
 //   -n, --no-clobber           --strict
 //   --name-field FIELD         --all-columns
 //   --keep-names               --z
-//   --prj FILE
+//   --prj FILE                 --sync
 // Long options take their value as the next argument or after '=' (--to=gcp); short ones as the
 // next argument or attached (-tgcp, -oout); flag letters may be grouped (-vq is two flags).
 // Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
@@ -38,6 +38,7 @@ struct Options {
   bool allTypes = false;
   bool noClobber = false;  // a file any of whose outputs exists is not converted
   bool strict = false;     // a GCP file with anything unreadable fails
+  bool sync = false;       // every output reaches the disk before it is reported
   GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --name-field, --all-columns)
   ShapeSetFormat shape;    // what a point set written from a .gcp holds (--keep-names, --z, --all-columns, --prj)
   std::vector<std::string> files;

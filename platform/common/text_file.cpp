@@ -13,7 +13,9 @@ void Check(int rc) {
 
 void TextOutFile::Create(const std::string& path) {
   Discard();
-  Check(replacement_.Begin(path));
+  // A folder that refuses new names is named in the message: the file itself may well be
+  // writable.
+  if (const int rc = replacement_.Begin(path)) throw EInOutError(rc, OutputFailureText(path, rc));
   Check(file_.Create(replacement_.TempPath()));
 }
 

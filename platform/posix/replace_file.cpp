@@ -1,11 +1,14 @@
 // POSIX: the temporary file is created with O_EXCL and O_NOFOLLOW (so it is never an existing
 // file or a link), and moved over the target with rename, which swaps the name in one step.
 // The new file takes the old one's mode, and its owner where the process may give it.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/common/replace_calls.h"
 
@@ -30,6 +33,23 @@ std::size_t NameStart(std::string_view path) {
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+// A process that exists but belongs to another user answers EPERM: it runs.
+bool ProcessRunning(unsigned long id) {
+  const auto pid = static_cast<pid_t>(id);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != id) return true;
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// A write beyond the file-size limit (ulimit -f) sends SIGXFSZ, which ends the process without
+// a word and leaves its temporaries; ignored, the write fails with EFBIG and is reported.
+void PrepareWrites() {
+  static const bool ignored = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
 
 // Relative link texts count from the link's own folder.
 int ResolveLinks(const std::string& path, std::string& target) {
@@ -86,5 +106,48 @@ int MoveOver(const std::string& from, const std::string& to) {
 }
 
 int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int ListFolder(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!folder) return errno;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return 0;
+}
+
+namespace {
+int SyncPath(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+}  // namespace
+
+// fsync needs no write access to the file: the new file may already have the old one's mode.
+int SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
+int SyncFolder(const std::string& dir) { return SyncPath(dir, O_RDONLY | O_DIRECTORY); }
+
+bool FolderWritable(const std::string& dir) {
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) return true;
+  return errno != EACCES && errno != EROFS && errno != EPERM;
+}
+
+std::string NonRegularKind(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "a special file";
+}
 
 }  // namespace lodrin::platform::detail

@@ -33,6 +33,19 @@ std::size_t NameStart(std::string_view path) {
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::GetCurrentProcessId()); }
 
+// A number that names no process gives ERROR_INVALID_PARAMETER; one that cannot be opened
+// (another user's) runs.
+bool ProcessRunning(unsigned long id) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
+void PrepareWrites() {}
+
 int ResolveLinks(const std::string& path, std::string& target) {
   target = path;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -98,5 +111,46 @@ int MoveOver(const std::string& from, const std::string& to) {
 }
 
 int RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) ? 0 : LastError(); }
+
+int ListFolder(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((dir.empty() ? std::string(".\\*") : dir + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return LastError();
+  do {
+    const std::string_view name = found.cFileName;
+    if (name != "." && name != "..") names.emplace_back(name);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  return 0;
+}
+
+int SyncFile(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  const int rc = ::FlushFileBuffers(file) ? 0 : LastError();
+  ::CloseHandle(file);
+  return rc;
+}
+
+// NTFS writes a folder's entries through its journal; a folder cannot be flushed like a file.
+int SyncFolder(const std::string&) { return 0; }
+
+// Whether a folder takes new files is known only by trying; the create reports it.
+bool FolderWritable(const std::string&) { return true; }
+
+std::string NonRegularKind(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
+  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  const DWORD type = ::GetFileType(file);
+  ::CloseHandle(file);
+  if (type == FILE_TYPE_PIPE) return "a pipe";
+  if (type == FILE_TYPE_CHAR) return "a device";
+  return {};
+}
 
 }  // namespace lodrin::platform::detail

@@ -171,11 +171,13 @@ TEST_F(Win32PlatformTest, ReplacementMovesOverTheTargetOnCommitOnly) {
   WriteText(File("out.gcp"), "old");
   ReplacementFile a, b;
   ASSERT_EQ(a.Begin(File("out.gcp")), 0);
-  ASSERT_EQ(b.Begin(File("out.gcp"), ".DBF"), 0);
+  ASSERT_EQ(b.Begin(File("out.gcp"), NewReplacementRun()), 0);
   EXPECT_NE(a.TempPath(), b.TempPath());
   EXPECT_EQ(fs::path(a.TempPath()).parent_path(), dir_.Path());
-  EXPECT_TRUE(a.TempPath().ends_with(".gcp"));
-  EXPECT_TRUE(b.TempPath().ends_with(".DBF"));
+  // A suffix of our own that no pattern of the formats (*.gcp, *.dbf ...) matches.
+  EXPECT_TRUE(a.TempPath().ends_with(".tmp"));
+  EXPECT_TRUE(b.TempPath().ends_with(".tmp"));
+  EXPECT_TRUE(IsReplacementTemporary(a.TempPath()));
   WriteText(a.TempPath(), "new");
   EXPECT_EQ(ReadText(File("out.gcp")), "old");
   ASSERT_EQ(a.Commit(), 0);

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/cli_batch.h"
+#include "app/cli/cli_options.h"
 #include "app/command_line.h"
 #include "app/convert.h"
 #include "gcp/GCPList.h"
@@ -42,6 +44,12 @@ using testing::WriteBytes;
 using testing::WriteText;
 
 constexpr std::string_view kSuccess = kSuccessfulFinish;
+
+// Whether a step's path is the file with this extension, or its temporary (the final name
+// followed by ".lodrin-...").
+bool IsFileOf(const std::string& path, const std::string& ext) {
+  return path.ends_with(ext) || path.find(ext + ".lodrin-") != std::string::npos;
+}
 
 // A GCP file of n points.
 std::string GcpText(int n) {
@@ -103,6 +111,9 @@ void ExpectKept(const Snapshot& before, const fs::path& dir) {
   }
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& dir);
+
 // Installs a recording message box and clears the fault hook after each test.
 class RobustnessTest : public testing::TempDirTest {
  protected:
@@ -152,7 +163,7 @@ TEST_P(OutputFaultTest, FailedStepLeavesNoOutputAndKeepsTheEarlierOne) {
   int hits = 0;
   const std::string ext = c.outputExt;
   platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
-    if (step != c.step || !path.ends_with(ext)) return 0;
+    if (step != c.step || !IsFileOf(path, ext)) return 0;
     return ++hits == c.occurrence ? ENOSPC : 0;
   });
   const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
@@ -223,10 +234,11 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, DevFullTest,
 // A file size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so that writes beyond it fail with
 // EFBIG. The conversion runs in a child process so the limit stays there; the child's exit
 // code says whether it reported success (1) or a failure (0).
-int ConvertUnderFileSizeLimit(Direction direction, const std::string& input, rlim_t limit) {
+int ConvertUnderFileSizeLimit(Direction direction, const std::string& input, rlim_t limit, bool ignoreSignal = true) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (ignoreSignal) ::signal(SIGXFSZ, SIG_IGN);
+    else ::signal(SIGXFSZ, SIG_DFL);
     const struct rlimit rl{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
     platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
@@ -253,6 +265,18 @@ TEST_F(RobustnessTest, FileSizeLimitFailsGcpToShape) {
     EXPECT_EQ(ConvertUnderFileSizeLimit(Direction::kGcpToShape, File("in.gcp"), limit), 0);
     EXPECT_EQ(ReadBytes(File("in.gcp")), before);
   }
+}
+
+// The conversions themselves ignore SIGXFSZ: with the signal's default action (which ends the
+// process without a word and leaves its temporaries), a file-size limit is still a reported
+// write failure, and nothing of the conversion is left.
+TEST_F(RobustnessTest, FileSizeLimitIsAReportedFailureWhateverTheSignalDid) {
+  WriteText(File("in.gcp"), GcpText(500));
+  WritePointSet(File("pts"), 500);
+  const std::vector<std::string> before = Names(dir_.Path());
+  EXPECT_EQ(ConvertUnderFileSizeLimit(Direction::kGcpToShape, File("in.gcp"), 4096, false), 0);
+  EXPECT_EQ(ConvertUnderFileSizeLimit(Direction::kShapeToGcp, File("pts.shp"), 4096, false), 0);
+  EXPECT_EQ(Names(dir_.Path()), before);
 }
 
 // The same through the window program in command-line mode: it reports the failure in its
@@ -522,28 +546,263 @@ std::vector<std::string> Names(const fs::path& dir) {
 }
 
 
-// A set written where a table of its base name exists in another letter case (roads.dbf, as
-// other programs write it): the new table replaces that file, as on a system that ignores
-// letter case, instead of standing beside it, so that readers never pair the new points with
-// the old table's rows.
-TEST_F(RobustnessTest, TheTableReplacesOneOfItsNameInAnotherLetterCase) {
+// A set written where tables of its base name exist in other letter cases (roads.dbf, as
+// other programs write it, roads.Dbf ...): the new table goes where GDAL, shapelib and pyshp
+// look for it (roads.dbf, else roads.DBF) and every other spelling is removed, so that no
+// reader pairs the new points with an old table's rows.
+TEST_F(RobustnessTest, TheSetKeepsOneTableTheOnePeersRead) {
+  struct Case {
+    std::vector<std::string> existing;
+    const char* written;
+  };
+  const Case cases[] = {
+      {{}, ".DBF"},
+      {{".dbf"}, ".dbf"},
+      {{".DBF"}, ".DBF"},
+      {{".Dbf"}, ".DBF"},
+      {{".dbf", ".DBF"}, ".dbf"},
+      {{".Dbf", ".dBF", ".dbf"}, ".dbf"},
+      {{".Dbf", ".dBF", ".DBF"}, ".DBF"},
+  };
   WriteText(File("roads.gcp"), GcpText(4));
-  for (const char* ext : {".dbf", ".Dbf"}) {
-    SCOPED_TRACE(ext);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
     for (const std::string& name : Names(dir_.Path()))
       if (name != "roads.gcp") fs::remove(File(name));
-    WriteText(File(std::string("roads") + ext), "an old table");
+    for (const std::string& ext : c.existing) WriteText(File("roads" + ext), "an old table " + ext);
     ASSERT_EQ(ConvertGcpToShape(File("roads.gcp"), File("roads.shp")), kSuccess);
-    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"roads" + std::string(ext), "roads.gcp", "roads.shp", "roads.shx"}));
-    const auto table = ReadBytes(File(std::string("roads") + ext));
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"roads" + std::string(c.written), "roads.gcp", "roads.shp", "roads.shx"}));
+    const auto table = ReadBytes(File("roads" + std::string(c.written)));
     ASSERT_EQ(table.size(), 65u + 10u * 4u + 1u);  // four records of the NAME field
     EXPECT_EQ(table[0], 3);
+    EXPECT_EQ(TablePathFor(File("roads.shp")), File("roads" + std::string(c.written)));
   }
-  // With the table in its own spelling present, that one is replaced.
-  WriteText(File("roads.DBF"), "the set's own table");
-  ASSERT_EQ(ConvertGcpToShape(File("roads.gcp"), File("roads.shp")), kSuccess);
-  EXPECT_EQ(ReadText(File("roads.Dbf")).size(), 65u + 10u * 4u + 1u);
-  EXPECT_EQ(ReadBytes(File("roads.DBF")), ReadBytes(File("roads.Dbf")));
+}
+
+// --name-field reads the table GDAL and pyshp read: cp.dbf before cp.DBF; a table in no
+// other spelling counts.
+TEST_F(RobustnessTest, NamesComeFromTheTablePeersRead) {
+  const auto namedSet = [this](const std::string& base, const std::string& prefix) {
+    std::string text;
+    for (int i = 1; i <= 2; ++i) text += prefix + std::to_string(i) + "\tYes\t0\t0\t" + std::to_string(i) + "\t5\t0\r\n";
+    WriteText(File(base + ".gcp"), text);
+    ConvertOptions options;
+    options.shape.keepNames = true;
+    ASSERT_EQ(ConvertGcpToShapeWith(File(base + ".gcp"), File(base + ".shp"), options), kSuccess);
+  };
+  namedSet("cp", "UPPER");
+  namedSet("other", "LOWER");
+  fs::copy_file(File("other.DBF"), File("cp.dbf"));
+  ConvertOptions options;
+  options.gcp.nameField = "NAME";
+  ASSERT_EQ(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options), kSuccess);
+  const std::string text = ReadText(File("cp.gcp"));
+  EXPECT_NE(text.find("LOWER1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("UPPER"), std::string::npos) << text;
+  fs::rename(File("cp.dbf"), File("cp.Dbf"));
+  fs::remove(File("cp.DBF"));
+  EXPECT_NE(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options).find("has no dBase table"), std::string::npos);
+}
+
+// A set that cannot be put in place puts back every spelling of the table it moved aside.
+TEST_F(RobustnessTest, AFailedSetPutsBackTheTablesOfOtherSpellings) {
+  WriteText(File("roads.gcp"), GcpText(4));
+  for (const char* ext : {".Dbf", ".dBF", ".dbf", ".shp", ".shx"}) WriteText(File(std::string("roads") + ext), ext);
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  platform::SetIoFaultHook([](platform::IoStep step, const std::string& path) {
+    return step == platform::IoStep::kRename && path.ends_with(".shp") ? EIO : 0;
+  });
+  EXPECT_NE(ConvertGcpToShape(File("roads.gcp"), File("roads.shp")), kSuccess);
+  platform::SetIoFaultHook(nullptr);
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+}
+
+// A first conversion (no earlier set) whose last rename fails: the files already renamed are
+// removed again, so the folder holds only the input.
+TEST_F(RobustnessTest, AFirstSetThatCannotBePutInPlaceLeavesOnlyTheInput) {
+  WriteText(File("wgs84.txt"), "GEOGCS[\"WGS 84\"]");
+  WriteText(File("survey.gcp"), GcpText(3));
+  for (const char* ext : {".shp", ".shx", ".prj", ".DBF"}) {
+    SCOPED_TRACE(ext);
+    platform::SetIoFaultHook([ext](platform::IoStep step, const std::string& path) {
+      return step == platform::IoStep::kRename && path.ends_with(ext) ? EIO : 0;
+    });
+    ConvertOptions options;
+    options.shape.prjPath = File("wgs84.txt");
+    EXPECT_NE(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options), kSuccess);
+    platform::SetIoFaultHook(nullptr);
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"survey.gcp", "wgs84.txt"}));
+  }
+}
+
+// ---- leftovers of killed conversions ----
+
+// lodrin-convert with these arguments (no terminal, reports to /dev/null); its exit status.
+int RunConvert(std::vector<std::string> args) {
+  const cli::ParseResult parsed = cli::ParseCommandLine(args);
+  if (!parsed.ok()) return 2;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const int status = cli::RunBatch(parsed.options, cli::Streams{sink, sink, false});
+  std::fclose(sink);
+  return status;
+}
+
+// A GCP-to-shape conversion in a child process that dies (as if killed) when it is about to
+// rename the file ending in diesAt over its final name.
+void ConvertAndDieAtRename(const std::string& input, const std::string& output, const char* diesAt) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    platform::SetIoFaultHook([diesAt](platform::IoStep step, const std::string& path) {
+      if (step == platform::IoStep::kRename && path.ends_with(diesAt)) ::_exit(9);
+      return 0;
+    });
+    ConvertGcpToShape(input, output);
+    ::_exit(0);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 9) << wstatus;
+}
+
+// A conversion killed between the renames of its set leaves the new table beside the old
+// main file and index. The next run of that output, even one that --no-clobber stops, first
+// finishes the set from the complete temporaries the killed run left: the folder then holds
+// the new set whole and nothing else. The same for a first conversion (no earlier set).
+TEST_F(RobustnessTest, ASetCutBetweenItsRenamesIsWholeAfterTheNextRun) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "replacing a set" : "a first set");
+    for (const std::string& name : Names(dir_.Path())) fs::remove_all(File(name));
+    fs::create_directory(File("whole"));
+    WriteText(File("whole/survey.gcp"), GcpText(5));
+    ASSERT_EQ(ConvertGcpToShape(File("whole/survey.gcp"), File("whole/survey.shp")), kSuccess);
+    if (earlier) {
+      WriteText(File("survey.gcp"), GcpText(2));
+      ASSERT_EQ(ConvertGcpToShape(File("survey.gcp"), File("survey.shp")), kSuccess);
+    }
+    WriteText(File("survey.gcp"), GcpText(5));
+    ConvertAndDieAtRename(File("survey.gcp"), File("survey.shp"), ".shx");
+    EXPECT_EQ(ReadBytes(File("survey.DBF")), ReadBytes(File("whole/survey.DBF")));  // the cut
+    EXPECT_EQ(RunConvert({"-n", File("survey.gcp")}), 1);
+    EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"survey.DBF", "survey.gcp", "survey.shp", "survey.shx", "whole"}));
+    for (const char* ext : {".shp", ".shx", ".DBF"})
+      EXPECT_EQ(ReadBytes(File(std::string("survey") + ext)), ReadBytes(File(std::string("whole/survey") + ext))) << ext;
+  }
+}
+
+// `lodrin-convert *.gcp` in a folder where conversions were killed: only the real files are
+// converted, and the leftovers are gone afterwards. A leftover that a pattern did pick up (an
+// earlier version named its temporaries l.lodrin-PID-N-RANDOM.gcp) is refused as input.
+TEST_F(RobustnessTest, ConvertingBesideLeftoversConvertsOnlyTheRealFiles) {
+  WriteText(File("a.gcp"), GcpText(3));
+  WriteText(File("b.gcp"), GcpText(4));
+  ConvertAndDieAtRename(File("a.gcp"), File("a.shp"), ".DBF");  // killed before its first rename
+  ConvertAndDieAtRename(File("b.gcp"), File("b.shp"), ".shp");  // killed before its last one
+  std::vector<std::string> gcpFiles;
+  for (const std::string& name : Names(dir_.Path()))
+    if (name.ends_with(".gcp")) gcpFiles.push_back(name);
+  EXPECT_EQ(gcpFiles, (std::vector<std::string>{"a.gcp", "b.gcp"}));
+  EXPECT_GT(Names(dir_.Path()).size(), 5u);
+  EXPECT_EQ(RunConvert({File("a.gcp"), File("b.gcp")}), 0);
+  EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"a.DBF", "a.gcp", "a.shp", "a.shx", "b.DBF", "b.gcp", "b.shp", "b.shx"}));
+
+  WriteText(File("l.lodrin-32511-0-7049c607.gcp"), GcpText(2).substr(0, 50));
+  const Snapshot before = TakeSnapshot(dir_.Path());
+  const std::string status = ConvertGcpToShape(File("l.lodrin-32511-0-7049c607.gcp"), File("l.lodrin-32511-0-7049c607.shp"));
+  EXPECT_NE(status.find("is a temporary file of Lodrin"), std::string::npos) << status;
+  EXPECT_EQ(RunConvert({File("a.gcp"), File("l.lodrin-32511-0-7049c607.gcp")}), 1);
+  EXPECT_EQ(TakeSnapshot(dir_.Path()).size(), before.size());
+  WritePointSet(File("s.lodrin-32511-0-7049c607"), 2);
+  EXPECT_NE(ConvertShapeToGcp(File("s.lodrin-32511-0-7049c607.shp"), File("s.lodrin-32511-0-7049c607.gcp")).find("temporary file"),
+            std::string::npos);
+}
+
+// --no-clobber with --prj: a .prj of the set that is not the projection file counts as an
+// existing output, as does any other file of the set; the projection file itself does not.
+TEST_F(RobustnessTest, NoClobberWithAProjectionKeepsWhatExists) {
+  struct Case {
+    const char* name;
+    const char* existing;  // a file of the set that exists before, or nothing
+    const char* prj;       // the --prj argument
+    int status;
+  };
+  const Case cases[] = {
+      {"nothing exists", nullptr, "wgs84.prj", 0},
+      {"a foreign .prj", "survey.prj", "wgs84.prj", 1},
+      {"a main file", "survey.shp", "wgs84.prj", 1},
+      {"an index", "survey.shx", "wgs84.prj", 1},
+      {"the projection file is the set's .prj", "survey.prj", "survey.prj", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names(dir_.Path())) fs::remove(File(name));
+    WriteText(File("survey.gcp"), GcpText(3));
+    WriteText(File("wgs84.prj"), "GEOGCS[\"WGS 84\"]");
+    if (c.existing != nullptr) WriteText(File(c.existing), std::string("an existing ") + c.existing);
+    const Snapshot before = TakeSnapshot(dir_.Path());
+    EXPECT_EQ(RunConvert({"-n", "--prj", File(c.prj), File("survey.gcp")}), c.status);
+    ExpectKept(before, dir_.Path());
+    if (c.status == 1) {
+      EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+    } else {
+      EXPECT_TRUE(fs::exists(File("survey.shp")));
+    }
+  }
+}
+
+// A projection file that is no regular file is named for what it is, not with the system's
+// "Invalid argument"; nothing is written.
+TEST_F(RobustnessTest, AProjectionFileThatIsNoRegularFileIsNamedForWhatItIs) {
+  WriteText(File("survey.gcp"), GcpText(3));
+  ASSERT_EQ(::mkfifo(File("pipe.prj").c_str(), 0600), 0);
+  fs::create_directory(File("folder.prj"));
+  const struct {
+    std::string prj;
+    const char* says;
+  } cases[] = {{File("pipe.prj"), "it is a FIFO, not a regular file"},
+               {"/dev/null", "it is a device, not a regular file"},
+               {File("folder.prj"), "it is a folder, not a regular file"}};
+  const std::vector<std::string> before = Names(dir_.Path());
+  for (const auto& c : cases) {
+    ConvertOptions options;
+    options.shape.prjPath = c.prj;
+    EXPECT_EQ(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options),
+              "Cannot read the projection file " + c.prj + ": " + c.says);
+  }
+  EXPECT_EQ(Names(dir_.Path()), before);
+}
+
+// A folder that is not writable refuses the conversion, also of an output that is writable
+// itself (a new name is made in the folder): the message names the folder. Run as an
+// ordinary user in a child process (the superuser may write anywhere).
+TEST_F(RobustnessTest, AnUnwritableFolderIsNamedInTheMessage) {
+  fs::create_directory(File("locked"));
+  WriteText(File("locked/survey.gcp"), GcpText(3));
+  WriteText(File("locked/survey.shp"), "an earlier main file");
+  ::chmod(File("locked/survey.shp").c_str(), 0666);
+  ::chmod(dir_.Path().c_str(), 0755);
+  ASSERT_EQ(::chmod(File("locked").c_str(), 0555), 0);
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const std::string status = ConvertGcpToShape(File("locked/survey.gcp"), File("locked/survey.shp"));
+    if (::write(channel[1], status.data(), status.size()) < 0) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string status;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) status.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ::chmod(File("locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+  EXPECT_EQ(status, "Cannot write the output file " + File("locked/survey.shp") + ": the folder " + File("locked") +
+                        " is not writable (Permission denied)");
+  EXPECT_EQ(ReadText(File("locked/survey.shp")), "an earlier main file");
 }
 
 // A GCP file chosen under a name that makes it the set's table (roads.dbf converted to

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,12 @@ using testing::ReadBytes;
 using testing::RunTool;
 using testing::Walk;
 using testing::Xy;
+
+// Whether a step's path is the file with this extension, or its temporary (the final name
+// followed by ".lodrin-...").
+bool IsFileOf(const std::string& path, const std::string& ext) {
+  return path.ends_with(ext) || path.find(ext + ".lodrin-") != std::string::npos;
+}
 
 double DoubleAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return ReadLEDouble(reinterpret_cast<const std::byte*>(bytes.data() + at));
@@ -269,7 +276,7 @@ TEST_F(ShapeWriteTest, InputOutputFailuresGiveFalseAndKeepTheEarlierSet) {
 
     int taken = 0;
     platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
-      if (step != c.step || !path.ends_with(c.fileSuffix)) return 0;
+      if (step != c.step || !IsFileOf(path, c.fileSuffix)) return 0;
       return ++taken == c.occurrence ? ENOSPC : 0;
     });
     TShapeFile file;
@@ -406,7 +413,7 @@ TEST_F(ShapeWriteTest, ProjectionFailuresKeepTheEarlierSet) {
        {platform::IoStep::kCreate, platform::IoStep::kWrite, platform::IoStep::kClose, platform::IoStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     platform::SetIoFaultHook([step](platform::IoStep s, const std::string& path) {
-      return s == step && path.ends_with(".prj") ? ENOSPC : 0;
+      return s == step && IsFileOf(path, ".prj") ? ENOSPC : 0;
     });
     EXPECT_FALSE(write({{1, 2}, {3, 4}}, "NEW"));
     platform::SetIoFaultHook(nullptr);
@@ -470,6 +477,66 @@ TEST_F(ShapePeerTest, OgrinfoReadsOurFiles) {
   EXPECT_NE(out.find("POINT (512345.678 6123456.789)"), std::string::npos) << out;
   EXPECT_NE(out.find("POINT (-1234567.5 0.125)"), std::string::npos) << out;
   EXPECT_NE(out.find("NAME (String) = 3"), std::string::npos) << out;
+}
+
+// A named set written beside tables of its base name in other letter cases (cp.dbf left by
+// another program beside cp.DBF; cp.Dbf, cp.dBF and cp.dbf): GDAL and pyshp read the new
+// names, and one table is left.
+class TableSpellingPeerTest : public ShapePeerTest {
+ protected:
+  void WriteNamed(const std::string& path, const std::vector<std::string>& names) {
+    ShapeSetFormat format;
+    format.keepNames = true;
+    TShapeFile file;
+    file.SetMode(ShapeFileMode::Write);
+    file.SetShapeType(1);
+    file.SetWriteFormat(format);
+    double x = 0;
+    for (const std::string& name : names) file.AddPoint(ShapePointRow{name, ++x, 2 * x});
+    ASSERT_TRUE(file.WriteFiles(path));
+  }
+  std::vector<std::string> Tables() const {
+    std::vector<std::string> tables;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == 6 && (name.substr(3) == "dbf" || name.substr(3) == "DBF" || name.substr(3) == "Dbf" ||
+                               name.substr(3) == "dBF"))
+        tables.push_back(name);
+    }
+    std::sort(tables.begin(), tables.end());
+    return tables;
+  }
+};
+
+TEST_F(TableSpellingPeerTest, PeersReadTheNewNames) {
+  const bool pyshp = RunTool("/usr/bin/python3 -c 'import shapefile'") == 0;
+  const bool gdal = HaveTool("ogrinfo");
+  if (!pyshp && !gdal) GTEST_SKIP() << "neither pyshp nor gdal-bin installed";
+  testing::WriteText(File("names.py"),
+                     "import sys, shapefile\n"
+                     "r = shapefile.Reader(sys.argv[1])\n"
+                     "print(' '.join(rec[0] for rec in r.records()))\n");
+  const struct {
+    std::vector<const char*> stale;
+    const char* table;
+  } cases[] = {{{".dbf", ".DBF"}, "cp.dbf"}, {{".Dbf", ".dBF", ".dbf"}, "cp.dbf"}, {{".Dbf", ".dBF"}, "cp.DBF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      if (!entry.path().string().ends_with(".py")) std::filesystem::remove(entry.path());
+    WriteNamed(File("old.shp"), {"OLD1", "OLD2", "OLD3", "OLD4"});
+    for (const char* ext : c.stale) std::filesystem::copy_file(File("old.DBF"), File(std::string("cp") + ext));
+    WriteNamed(File("cp.shp"), {"NEW1", "NEW2", "NEW3"});
+    EXPECT_EQ(Tables(), std::vector<std::string>{c.table});
+    if (pyshp) {
+      EXPECT_EQ(Capture("/usr/bin/python3 " + File("names.py") + " " + File("cp.shp")), "NEW1 NEW2 NEW3\n");
+    }
+    if (gdal) {
+      const std::string out = Capture("ogrinfo -ro -al " + File("cp.shp"));
+      EXPECT_NE(out.find("NAME (String) = NEW3"), std::string::npos) << out;
+      EXPECT_EQ(out.find("OLD"), std::string::npos) << out;
+    }
+  }
 }
 
 TEST_F(ShapePeerTest, ShapelibDumpsOurFiles) {
