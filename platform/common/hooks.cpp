@@ -23,6 +23,10 @@ ShellOpenHook& ShellHook() {
   static ShellOpenHook hook;
   return hook;
 }
+QuestionHook& AskHook() {
+  static QuestionHook hook;
+  return hook;
+}
 }  // namespace
 
 namespace detail {
@@ -48,6 +52,7 @@ void SetClockHook(std::function<LocalDate()> hook) { detail::ClockHook() = std::
 
 void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
 void SetShellOpenHook(ShellOpenHook hook) { ShellHook() = std::move(hook); }
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
 
 void ShowMessage(MessageKind kind, const std::string& text) {
   if (const auto& hook = MessageHook()) {
@@ -61,6 +66,13 @@ void ShowMessage(MessageKind kind, const std::string& text) {
     if (c == '\r' || c == '\n') c = ' ';
   std::cerr << line << '\n';
 }
+
+bool AskYesNo(const std::string& text) {
+  const auto& hook = AskHook();
+  return hook ? hook(text) : false;
+}
+
+bool CanAsk() { return static_cast<bool>(AskHook()); }
 
 bool ShellOpen(const std::string& target) {
   const auto& hook = ShellHook();
