@@ -145,10 +145,12 @@ if command -v gio >/dev/null; then
   [ "$type" = application/x-gcp ] || fail "roads.gcp is of type '$type'"
   type=$(gio info -a standard::content-type "$work/maps/roads.shp" | sed -n 's/.*standard::content-type: //p')
   [ "$type" = application/x-esri-shape ] || fail "roads.shp is of type '$type'"
-  gio mime application/x-gcp | grep -q "Default application.*lodrin.desktop" ||
-    fail "lodrin is not the default for GCP files: $(gio mime application/x-gcp)"
-  gio mime application/x-esri-shape | grep -q lodrin &&
-    fail "lodrin is offered as a handler of shape files: $(gio mime application/x-esri-shape)"
+  # Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+  handlers=$(gio mime application/x-gcp 2>&1 || true)
+  [[ "$handlers" == *"Default application"*"lodrin.desktop"* ]] ||
+    fail "lodrin is not the default for GCP files: $handlers"
+  handlers=$(gio mime application/x-esri-shape 2>&1 || true)
+  [[ "$handlers" != *lodrin* ]] || fail "lodrin is offered as a handler of shape files: $handlers"
   cp "$work/maps/"roads.* "$work/orig/"
   gio open "$work/maps/roads.gcp"
   answer n
