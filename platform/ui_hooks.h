@@ -1,8 +1,7 @@
 // The user-interface services the logic needs: a modal message box, a Yes/No question and the
-// shell's "open".
-// The window program installs Qt implementations; tests install recorders. Without an
-// installed hook a message goes to stderr, a question is answered No (nobody could answer it)
-// and the shell open fails.
+// shell's "open". The window programs install Qt or Win32 implementations; tests install
+// recorders. Without an installed hook a message goes to stderr, a question is answered No
+// (nobody could answer it) and the shell open fails.
 #pragma once
 
 #include <functional>
@@ -25,8 +24,6 @@ void ShowMessage(MessageKind kind, const std::string& text);
 // Asks a question in a modal box with Yes and No (No the default button); true for Yes. False
 // at once when no question hook is installed.
 bool AskYesNo(const std::string& text);
-// True when a question hook is installed, i.e. somebody could answer AskYesNo.
-bool CanAsk();
 // Asks the shell to "open" a target (a web address, a mailto: link); true when it started.
 bool ShellOpen(const std::string& target);
 

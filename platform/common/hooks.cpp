@@ -1,5 +1,5 @@
 // The test and user-interface hooks, the same on every system: the io fault hook, the clock
-// hook, and the message box and shell hooks with their fallbacks.
+// hook, and the message box, question and shell hooks with their fallbacks.
 #include <iostream>
 #include <utility>
 
@@ -71,8 +71,6 @@ bool AskYesNo(const std::string& text) {
   const auto& hook = AskHook();
   return hook ? hook(text) : false;
 }
-
-bool CanAsk() { return static_cast<bool>(AskHook()); }
 
 bool ShellOpen(const std::string& target) {
   const auto& hook = ShellHook();

@@ -116,7 +116,8 @@ std::vector<AuthEntry> ReadXauthority() {
   std::size_t at = 0;
   auto u16 = [&](std::uint16_t& value) {
     if (at + 2 > bytes.size()) return false;
-    value = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) << 8 | static_cast<std::uint8_t>(bytes[at + 1]));
+    value = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) << 8 |
+                                       static_cast<std::uint8_t>(bytes[at + 1]));
     at += 2;
     return true;
   };
@@ -127,7 +128,8 @@ std::vector<AuthEntry> ReadXauthority() {
     at += length;
     return true;
   };
-  for (AuthEntry e; u16(e.family) && counted(e.address) && counted(e.number) && counted(e.name) && counted(e.data);)
+  for (AuthEntry e;
+       u16(e.family) && counted(e.address) && counted(e.number) && counted(e.name) && counted(e.data);)
     entries.push_back(e);
   return entries;
 }
@@ -155,7 +157,8 @@ std::vector<std::uint8_t> SetupRequest(const std::string& number, bool local, co
   std::string name, data;
   for (const AuthEntry& e : ReadXauthority()) {
     if (e.name != "MIT-MAGIC-COOKIE-1" || (!e.number.empty() && e.number != number)) continue;
-    const bool matches = e.family == kFamilyWild || (local && e.family == kFamilyLocal && e.address == host) ||
+    const bool matches = e.family == kFamilyWild ||
+                         (local && e.family == kFamilyLocal && e.address == host) ||
                          (!local && e.family == peerFamily && e.address == peerAddress);
     if (matches) {
       name = e.name;
@@ -165,10 +168,18 @@ std::vector<std::uint8_t> SetupRequest(const std::string& number, bool local, co
   }
   // Byte order 'l' (least significant first), protocol 11.0, the lengths of the
   // authorization's name and data, then both, each padded to 4 bytes.
-  std::vector<std::uint8_t> request = {'l', 0, 11, 0, 0, 0, static_cast<std::uint8_t>(name.size()),
+  std::vector<std::uint8_t> request = {'l',
+                                       0,
+                                       11,
+                                       0,
+                                       0,
+                                       0,
+                                       static_cast<std::uint8_t>(name.size()),
                                        static_cast<std::uint8_t>(name.size() >> 8),
                                        static_cast<std::uint8_t>(data.size()),
-                                       static_cast<std::uint8_t>(data.size() >> 8), 0, 0};
+                                       static_cast<std::uint8_t>(data.size() >> 8),
+                                       0,
+                                       0};
   for (const std::string* part : {&name, &data}) {
     request.insert(request.end(), part->begin(), part->end());
     request.resize((request.size() + 3) / 4 * 4, 0);
@@ -204,14 +215,16 @@ bool X11Answers(const std::string& display, Clock::time_point deadline) {
   const std::string host = display.substr(0, colon);
   const std::string rest = display.substr(colon + 1);
   const std::string number = rest.substr(0, rest.find('.'));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 5) return false;
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 5)
+    return false;
   if (host.empty() || host == "unix") {
     const std::string path = "/tmp/.X11-unix/X" + number;
     for (const std::string& name : {std::string(1, '\0') + path, path}) {
       socklen_t length = 0;
       const sockaddr_un address = LocalAddress(name, length);
-      if (length != 0 && X11SetupSucceeds(AF_UNIX, SOCK_STREAM, 0, reinterpret_cast<const sockaddr*>(&address),
-                                          length, number, true, deadline))
+      if (length != 0 &&
+          X11SetupSucceeds(AF_UNIX, SOCK_STREAM, 0, reinterpret_cast<const sockaddr*>(&address), length,
+                           number, true, deadline))
         return true;
       if (RemainingMs(deadline) == 0) return false;
     }
@@ -220,11 +233,12 @@ bool X11Answers(const std::string& display, Clock::time_point deadline) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(6000 + std::stoi(number)).c_str(), &hints, &found) != 0) return false;
+  if (::getaddrinfo(host.c_str(), std::to_string(6000 + std::stoi(number)).c_str(), &hints, &found) != 0)
+    return false;
   bool ok = false;
   for (addrinfo* a = found; a != nullptr && !ok && RemainingMs(deadline) > 0; a = a->ai_next)
-    ok = X11SetupSucceeds(a->ai_family, a->ai_socktype, a->ai_protocol, a->ai_addr, a->ai_addrlen, number, false,
-                          deadline);
+    ok = X11SetupSucceeds(a->ai_family, a->ai_socktype, a->ai_protocol, a->ai_addr, a->ai_addrlen, number,
+                          false, deadline);
   ::freeaddrinfo(found);
   return ok;
 }

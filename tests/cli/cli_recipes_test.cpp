@@ -59,8 +59,9 @@ TEST(CliRecipes, RoundTripKeepsItsInput) {
   const std::vector<std::string> recipe =
       MarkdownBlock(ReadText((fs::path(SourceDir()) / "docs/lodrin-convert.md").string()), "### Round trip");
   ASSERT_FALSE(recipe.empty());
-  EXPECT_EQ(ManPageBlock(ReadText((fs::path(SourceDir()) / "docs/lodrin-convert.1").string()), ".SS Round trip"),
-            recipe);
+  EXPECT_EQ(
+      ManPageBlock(ReadText((fs::path(SourceDir()) / "docs/lodrin-convert.1").string()), ".SS Round trip"),
+      recipe);
 
   TempDir dir;
   const fs::path work = dir.Path() / "work";
@@ -70,13 +71,15 @@ TEST(CliRecipes, RoundTripKeepsItsInput) {
       "P1\tYes\t     0.000\t     0.000\t512345.67812\t6123456.78934\t   101.25012\r\n"
       "P2\tNo\t    12.500\t     7.250\t512402.750\t6123491.333\t     0.000\r\n";
   WriteText((work / "survey.gcp").string(), original);
-  std::string script = "set -e; PATH=" + ShellQuote(fs::path(LODRIN_CONVERT_PATH).parent_path().string()) + ":$PATH\n";
+  std::string script =
+      "set -e; PATH=" + ShellQuote(fs::path(LODRIN_CONVERT_PATH).parent_path().string()) + ":$PATH\n";
   for (const std::string& line : recipe) script += line + "\n";
   const ProcessResult run = RunProgram("sh", {"-c", script}, work, dir.Path());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadText((work / "survey.gcp").string()), original);
   const std::string back = ReadText((work / "back/survey.gcp").string());
-  EXPECT_NE(back.find("P2\tNo\t    12.500\t     7.250\t512402.750\t6123491.333\t     0.000\r\n"), std::string::npos)
+  EXPECT_NE(back.find("P2\tNo\t    12.500\t     7.250\t512402.750\t6123491.333\t     0.000\r\n"),
+            std::string::npos)
       << back;
 }
 
@@ -86,7 +89,8 @@ TEST(CliRecipes, VerboseSaysWhenAnOutputWasReplaced) {
   const fs::path work = dir.Path() / "work";
   fs::create_directories(work);
   for (const char* ext : {".shp", ".shx"})
-    fs::copy_file(fs::path(SourceDir()) / "examples" / (std::string("roads") + ext), work / (std::string("roads") + ext));
+    fs::copy_file(fs::path(SourceDir()) / "examples" / (std::string("roads") + ext),
+                  work / (std::string("roads") + ext));
   fs::copy_file(fs::path(SourceDir()) / "examples/control_points.gcp", work / "cp.gcp");
   const std::vector<std::pair<std::string, std::string>> runs = {
       {"roads.shp", "roads.shp -> roads.gcp: 14 points\n"},

@@ -48,7 +48,9 @@ struct ProbeCase {
   DisplayState expected;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class DisplayProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 

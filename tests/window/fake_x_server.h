@@ -8,22 +8,25 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lodrin::testing {
 
 enum class XPeer {
-  kCloses,         // accepts and closes at once (a stale ssh -X forward)
-  kSilent,         // accepts and never answers
-  kGarbage,        // answers with text that is no X reply
-  kFails,          // answers the setup with Failed (0)
-  kSucceeds,       // answers the setup with Success (1)
-  kNeedsCookie,    // Success only when the request carries `cookie`, Failed otherwise
+  kCloses,       // accepts and closes at once (a stale ssh -X forward)
+  kSilent,       // accepts and never answers
+  kGarbage,      // answers with text that is no X reply
+  kFails,        // answers the setup with Failed (0)
+  kSucceeds,     // answers the setup with Success (1)
+  kNeedsCookie,  // Success only when the request carries `cookie`, Failed otherwise
 };
 
 class FakeXServer {
@@ -127,7 +130,8 @@ class FakeXServer {
         const std::string request = ReadRequest(client);
         const bool carries = !cookie_.empty() && request.find(cookie_) != std::string::npos &&
                              request.find("MIT-MAGIC-COOKIE-1") != std::string::npos;
-        Send(client, carries ? std::string("\x01\0\x0b\0\0\0\0\0", 8) : std::string("\0\x0b\x0b\0\0\0\0\0", 8));
+        Send(client,
+             carries ? std::string("\x01\0\x0b\0\0\0\0\0", 8) : std::string("\0\x0b\x0b\0\0\0\0\0", 8));
         break;
       }
     }
