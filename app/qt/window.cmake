@@ -70,8 +70,9 @@ add_dependencies(lodrin lodrin_icon)
 
 install(TARGETS lodrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lodrin_window_module LIBRARY DESTINATION ${LODRIN_MODULE_DIR})
-# The desktop entry, and the file types it names (GCP files and shape files) for the shared MIME
-# database; Debian's triggers update the menus and the database when the package is installed.
+# The desktop entry (the program for GCP files, asking before it replaces anything) and the file
+# types (GCP files and shape files) for the shared MIME database; Debian's triggers update the
+# menus and the database when the package is installed.
 install(FILES ${qt_dir}/resources/lodrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${qt_dir}/resources/lodrin-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
