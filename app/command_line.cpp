@@ -1,6 +1,11 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "app/convert.h"
+#include "platform/ui_hooks.h"
 #include "support/helpers.h"
 
 namespace lodrin {
@@ -34,11 +39,100 @@ std::optional<std::string> RunConversion(Direction direction, const std::string&
   return driver(inputPath, OutputPathFor(direction, inputPath));
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 on every system (the Windows programs run with the UTF-8 code page).
+fs::path PathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string TextOf(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// An existing entry that is not a folder: what a conversion would replace.
+bool Occupied(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  return !ec && fs::exists(status) && !fs::is_directory(fs::status(path, ec));
+}
+
+}  // namespace
+
+CommandLineFile FileOfCommandLine(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && args[0] == kAskOption) return {args[1], true};
+  if (args.empty() || (args.size() == 1 && args[0] == kAskOption)) return {"", args.size() == 1};
+  return {args.front(), false};
+}
+
+std::vector<std::string> ExistingOutputs(Direction direction, const std::string& inputPath) {
+  std::vector<std::string> names;
+  if (direction == Direction::kNone) return names;
+  const fs::path output = PathOf(OutputPathFor(direction, inputPath));
+  if (direction == Direction::kShapeToGcp) {
+    if (Occupied(output)) names.push_back(TextOf(output.filename()));
+    return names;
+  }
+  fs::path index = output;
+  index.replace_extension(".shx");
+  for (const fs::path& path : {output, index})
+    if (Occupied(path)) names.push_back(TextOf(path.filename()));
+  // The table: the set's base name with ".dbf" in any letter case, all of them.
+  const std::string tableName = UpperAscii(TextOf(output.stem()) + ".dbf");
+  const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+  std::vector<std::string> tables;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = TextOf(it->path().filename());
+    if (UpperAscii(name) == tableName && Occupied(it->path())) tables.push_back(name);
+  }
+  std::sort(tables.begin(), tables.end());
+  names.insert(names.end(), tables.begin(), tables.end());
+  return names;
+}
+
+namespace {
+// "a", "a and b", "a, b and c".
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+}  // namespace
+
+std::string ReplaceQuestion(const std::vector<std::string>& names) {
+  return JoinNames(names) + (names.size() == 1 ? " exists. Replace it?" : " exist. Replace them?");
+}
+
+std::string KeptStatus(const std::vector<std::string>& names) {
+  return "Nothing converted: " + JoinNames(names) + (names.size() == 1 ? " was kept" : " were kept");
+}
+
 CommandLineResult ApplyCommandLine(const std::vector<std::string>& args, const Drivers& drivers) {
   CommandLineResult result;
-  if (args.empty() || !FileExists(args.front())) return result;
-  const std::string& input = args.front();
-  result.statusText = RunConversion(DirectionForPath(input), input, drivers);
+  const CommandLineFile file = FileOfCommandLine(args);
+  if (file.path.empty() || !FileExists(file.path)) return result;
+  const std::string& input = file.path;
+  const Direction direction = DirectionForPath(input);
+  if (file.ask) {
+    // Started from the desktop: the user sees the window and its status bar, so it stays open
+    // and shows what happened. Existing outputs are replaced only when the user says so.
+    const std::vector<std::string> existing = ExistingOutputs(direction, input);
+    if (!existing.empty() && !platform::AskYesNo(ReplaceQuestion(existing))) {
+      result.statusText = KeptStatus(existing);
+      result.kept = existing;
+      return result;
+    }
+    result.statusText = RunConversion(direction, input, drivers);
+    if (!result.statusText) result.statusText = "Nothing converted: " + TextOf(PathOf(input).filename()) +
+                                                " is neither a .shp nor a .gcp file";
+    return result;
+  }
+  result.statusText = RunConversion(direction, input, drivers);
   result.closeWindow = true;
   return result;
 }

@@ -2,19 +2,26 @@
 # app/win32/window.cmake) and app/cli/convert_cli.cmake place them. `cpack -G DEB` in a built
 # tree makes the Debian package; `cpack -G ZIP` in a Windows build makes
 # lodrin-<version>-win64.zip, one folder with both programs and a short usage text.
+include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME "lodrin")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Lodrin")
-set(CPACK_PACKAGE_CONTACT "Lodrin maintainers <lodrin@localhost>")
+# The maintainer's address is the one the window's e-mail label shows (app/main_form.h).
+file(STRINGS ${PROJECT_SOURCE_DIR}/app/main_form.h lodrin_email_line REGEX "kEmailAddress = \"[^\"]+\"")
+string(REGEX REPLACE ".*kEmailAddress = \"([^\"]+)\".*" "\\1" LODRIN_EMAIL "${lodrin_email_line}")
+set(CPACK_PACKAGE_CONTACT "Lodrin project <${LODRIN_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert ESRI shape files to GCP text files and back")
 # One string: pieces given to set() would become a list, whose ';' separators cpack would
 # write into the control file's description lines.
+# Lines of at most 79 characters, as Debian's tools show them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Lodrin converts every vertex of an ESRI shape file set into a line of a tab-separated GCP text\n"
-  "file, and GCP text files into point shape file sets with a dBase table. The package holds the\n"
-  "window program lodrin and the batch converter lodrin-convert.")
-# Only what the programs need at run time; test and fuzz targets install nothing.
-set(CPACK_STRIP_FILES ON)
+  "Lodrin converts every vertex of an ESRI shape file set into a line of a\n"
+  "tab-separated GCP text file, and GCP text files into point shape file sets\n"
+  "with a dBase table. The package holds the window program lodrin and the\n"
+  "batch converter lodrin-convert.")
+# Only what the programs need at run time; test and fuzz targets install nothing. The programs
+# and the window module go in without their debug information.
+set(CPACK_STRIP_FILES TRUE)
 
 if(WIN32)
   set(CPACK_GENERATOR "ZIP")
@@ -26,6 +33,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION "science")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+  # The licence in Debian's machine-readable form, where Debian looks for it.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lodrin)
   # The library dependencies (Qt for the window, the C++ runtime) come from dpkg-shlibdeps.
   find_program(LODRIN_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(LODRIN_DPKG_SHLIBDEPS)

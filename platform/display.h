@@ -1,6 +1,8 @@
 // Whether the window program could show a window: the display server that the window toolkit
 // would connect to answers. Checked before the toolkit starts, since the toolkit ends the
-// process when it cannot open its display.
+// process when it cannot open its display. An X display counts only when it completes the X
+// connection setup (with the Xauthority cookie) within two seconds; the whole probe never takes
+// longer than that.
 #pragma once
 
 #include <string>
@@ -9,7 +11,7 @@ namespace lodrin::platform {
 
 enum class DisplayState {
   kHeadless,     // no display is named, or a platform that shows nothing is asked for
-  kUnreachable,  // a display is named but nothing answers there
+  kUnreachable,  // a display is named but no display server answers there in time
   kAvailable,
 };
 

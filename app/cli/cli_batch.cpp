@@ -208,6 +208,8 @@ int RunBatch(const Options& options, const Streams& streams) {
     convert.pointCount = &points;
     std::string report;
     if (verbose) convert.report = &report;
+    // -v says when an earlier output was there and is now replaced.
+    const bool replaced = verbose && ExistingOutput(job, prjKey).has_value();
     ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
     convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
     std::string status;
@@ -229,8 +231,8 @@ int RunBatch(const Options& options, const Streams& streams) {
     }
     for (const std::string& output : outputs) written.emplace(FileKey(output), job.input);
     if (verbose)
-      std::fprintf(streams.out, "%s -> %s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
-                   static_cast<unsigned long long>(points), points == 1 ? "" : "s", report.empty() ? "" : "; ",
+      std::fprintf(streams.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
+                   replaced ? " (replaced)" : "", static_cast<unsigned long long>(points), points == 1 ? "" : "s", report.empty() ? "" : "; ",
                    OneLine(report).c_str());
   }
   platform::SetMessageBoxHook(nullptr);

@@ -28,14 +28,25 @@ std::string OneLine(std::string text) {
 // box, so a conversion that did not finish, or a file that was not converted, is said in one
 // line on stderr (the status text names the file and the reason; a box's text would only
 // repeat it).
+// The desktop's form (--ask) cannot ask without a display: when outputs exist nothing is
+// converted, stderr names them, and the exit code is 1.
 int ConvertWithoutWindow(const std::vector<std::string>& args) {
+  const std::string input = lodrin::FileOfCommandLine(args).path;
   lodrin::platform::SetMessageBoxHook([](lodrin::platform::MessageKind, const std::string&) {});
   const lodrin::CommandLineResult result = lodrin::ApplyCommandLine(args, lodrin::DefaultDrivers());
   lodrin::platform::SetMessageBoxHook(nullptr);
+  if (!result.kept.empty()) {
+    std::string question = lodrin::ReplaceQuestion(result.kept);
+    question.erase(question.find('.', question.rfind(" exist")));
+    std::cerr << "lodrin: " << input << ": " << question
+              << "; nothing converted (without a display nobody can be asked whether to replace "
+              << (result.kept.size() == 1 ? "it" : "them") << ")\n";
+    return 1;
+  }
   if (!result.statusText) {
-    std::cerr << "lodrin: " << args.front() << ": neither a .shp nor a .gcp file; nothing converted\n";
+    std::cerr << "lodrin: " << input << ": neither a .shp nor a .gcp file; nothing converted\n";
   } else if (*result.statusText != lodrin::kSuccessfulFinish) {
-    std::cerr << "lodrin: " << args.front() << ": " << OneLine(*result.statusText) << "\n";
+    std::cerr << "lodrin: " << input << ": " << OneLine(*result.statusText) << "\n";
   }
   return 0;
 }
@@ -45,7 +56,8 @@ int ConvertWithoutWindow(const std::vector<std::string>& args) {
 int main(int argc, char* argv[]) {
   // The arguments as the system passed them, before Qt takes out its own options.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const bool fileArgument = !args.empty() && lodrin::platform::RegularFileExists(args.front());
+  const std::string file = lodrin::FileOfCommandLine(args).path;
+  const bool fileArgument = !file.empty() && lodrin::platform::RegularFileExists(file);
 
   // Without a display the command-line mode still works, without any window; the toolkit is
   // not even loaded. A display that is named but does not answer counts as none: the toolkit

@@ -21,6 +21,7 @@ QString FromLocal(std::string_view text) { return QString::fromLocal8Bit(text.da
 void InstallQtServices() {
   platform::SetMessageBoxHook(QtShowMessage);
   platform::SetShellOpenHook(QtShellOpen);
+  platform::SetQuestionHook(QtAskYesNo);
 }
 
 bool HeadlessPlatform() {
@@ -37,6 +38,20 @@ void QtShowMessage(platform::MessageKind kind, const std::string& text) {
   QMessageBox box(kind == platform::MessageKind::kError ? QMessageBox::Critical : QMessageBox::NoIcon,
                   QStringLiteral("Lodrin"), FromLocal(shown), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
+}
+
+bool QtAskYesNo(const std::string& text) {
+  const std::string shown = DisplayText(text);
+  if (HeadlessPlatform()) {
+    std::cerr << shown << " (nobody can answer here: No)\n";
+    return false;
+  }
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Lodrin"), FromLocal(shown),
+                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  // No is the default: Enter or Escape keep the files.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 bool QtShellOpen(const std::string& target) {

@@ -19,13 +19,15 @@ class QWidget;
 
 namespace lodrin {
 
-// Installs the Qt message box and shell-open hooks. On a platform without a screen
-// (offscreen, minimal) nobody could answer a modal box, so messages go to stderr instead.
+// Installs the Qt message box, question and shell-open hooks. On a platform without a screen
+// (offscreen, minimal) nobody could answer a modal box, so messages go to stderr instead and a
+// question is answered No.
 void InstallQtServices();
 
 // The hook functions themselves.
 void QtShowMessage(platform::MessageKind kind, const std::string& text);
 bool QtShellOpen(const std::string& target);
+bool QtAskYesNo(const std::string& text);
 
 // True when the running Qt platform has no screen a user could see.
 bool HeadlessPlatform();

@@ -21,7 +21,14 @@ set_target_properties(lodrin_window_module PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-set(LODRIN_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/lodrin)
+# The module is private to the program: in the multiarch folder where Debian keeps such files
+# (/usr/lib/x86_64-linux-gnu/lodrin), which the dynamic linker's cache never looks into, so the
+# package needs no ldconfig call for it.
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  set(LODRIN_MODULE_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/lodrin)
+else()
+  set(LODRIN_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/lodrin)
+endif()
 file(RELATIVE_PATH LODRIN_MODULE_RELDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
   ${CMAKE_INSTALL_PREFIX}/${LODRIN_MODULE_DIR})
 set(LODRIN_MODULE_RELDIR ${LODRIN_MODULE_RELDIR} CACHE INTERNAL "The window module's folder relative to the program's")
@@ -63,7 +70,28 @@ add_dependencies(lodrin lodrin_icon)
 
 install(TARGETS lodrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS lodrin_window_module LIBRARY DESTINATION ${LODRIN_MODULE_DIR})
-# The desktop entry, and the file types it names (GCP files and shape files) for the shared MIME
-# database; Debian's triggers update the menus and the database when the package is installed.
+# The desktop entry (the program for GCP files, asking before it replaces anything) and the file
+# types (GCP files and shape files) for the shared MIME database; Debian's triggers update the
+# menus and the database when the package is installed.
 install(FILES ${qt_dir}/resources/lodrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${qt_dir}/resources/lodrin-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
+# The manual page lodrin(1), compressed like lodrin-convert(1) (gzip -9n); plain where gzip is
+# missing.
+set(window_man_page ${PROJECT_SOURCE_DIR}/docs/lodrin.1)
+find_program(LODRIN_GZIP gzip)
+if(LODRIN_GZIP)
+  set(window_man_dir ${CMAKE_CURRENT_BINARY_DIR}/window-man)
+  add_custom_command(OUTPUT ${window_man_dir}/lodrin.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${window_man_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${window_man_page} ${window_man_dir}/lodrin.1
+    COMMAND ${LODRIN_GZIP} -9nf ${window_man_dir}/lodrin.1
+    DEPENDS ${window_man_page}
+    COMMENT "Compressing the manual page lodrin.1"
+    VERBATIM)
+  add_custom_target(lodrin_man ALL DEPENDS ${window_man_dir}/lodrin.1.gz)
+  add_dependencies(lodrin lodrin_man)
+  install(FILES ${window_man_dir}/lodrin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${window_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

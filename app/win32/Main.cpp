@@ -332,6 +332,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     const UINT icon = kind == lodrin::platform::MessageKind::kError ? MB_ICONERROR : 0;
     ::MessageBoxA(Form1.Handle(), lodrin::DisplayText(text).c_str(), "Lodrin", MB_OK | icon);
   });
+  // The question of the desktop's form (--ask, the command line of "Open with"): Yes and No,
+  // No the default, in the system's wide characters so that any file name shows as it is.
+  lodrin::platform::SetQuestionHook([&Form1](const std::string& text) {
+    const std::string shown = lodrin::DisplayText(text);
+    std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, shown.c_str(), -1, nullptr, 0)), L'\0');
+    if (!wide.empty())
+      ::MultiByteToWideChar(CP_UTF8, 0, shown.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    return ::MessageBoxW(Form1.Handle(), wide.c_str(), L"Lodrin", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  });
   lodrin::platform::SetShellOpenHook([](const std::string& target) {
     const HINSTANCE result = ::ShellExecuteA(nullptr, "open", target.c_str(), "", "", SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;

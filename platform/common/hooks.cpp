@@ -1,5 +1,5 @@
 // The test and user-interface hooks, the same on every system: the io fault hook, the clock
-// hook, and the message box and shell hooks with their fallbacks.
+// hook, and the message box, question and shell hooks with their fallbacks.
 #include <iostream>
 #include <utility>
 
@@ -21,6 +21,10 @@ MessageBoxHook& MessageHook() {
 }
 ShellOpenHook& ShellHook() {
   static ShellOpenHook hook;
+  return hook;
+}
+QuestionHook& AskHook() {
+  static QuestionHook hook;
   return hook;
 }
 }  // namespace
@@ -48,6 +52,7 @@ void SetClockHook(std::function<LocalDate()> hook) { detail::ClockHook() = std::
 
 void SetMessageBoxHook(MessageBoxHook hook) { MessageHook() = std::move(hook); }
 void SetShellOpenHook(ShellOpenHook hook) { ShellHook() = std::move(hook); }
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }
 
 void ShowMessage(MessageKind kind, const std::string& text) {
   if (const auto& hook = MessageHook()) {
@@ -60,6 +65,11 @@ void ShowMessage(MessageKind kind, const std::string& text) {
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
   std::cerr << line << '\n';
+}
+
+bool AskYesNo(const std::string& text) {
+  const auto& hook = AskHook();
+  return hook ? hook(text) : false;
 }
 
 bool ShellOpen(const std::string& target) {

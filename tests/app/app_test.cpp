@@ -441,6 +441,80 @@ TEST_F(CommandLineTest, RuleTable) {
   }
 }
 
+// The files a conversion would replace, as the question names them: for a GCP file the set's
+// shape file, index and every letter case of its table; for a shape file its GCP file. A
+// .prj, another set's files and a folder of the name do not count.
+TEST_F(CommandLineTest, ExistingOutputsAndTheQuestion) {
+  std::filesystem::create_directory(File("sub"));
+  for (const char* name : {"sub/cp.gcp", "sub/cp.shp", "sub/cp.DBF", "sub/cp.dbf", "sub/cp.Dbf", "sub/cp.prj",
+                           "sub/cpx.dbf", "sub/cp.dbf.old", "sub/roads.shp", "sub/lone.gcp"})
+    WriteText(File(name), "x");
+  std::filesystem::create_directory(File("sub/lone.shp"));
+  struct Case {
+    const char* input;
+    std::vector<std::string> existing;
+    std::string question;
+  };
+  const Case cases[] = {
+      {"sub/cp.gcp", {"cp.shp", "cp.DBF", "cp.Dbf", "cp.dbf"}, "cp.shp, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?"},
+      {"sub/roads.shp", {}, ""},
+      {"sub/cp.shp", {"cp.gcp"}, "cp.gcp exists. Replace it?"},
+      {"sub/lone.gcp", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::vector<std::string> got = ExistingOutputs(DirectionForPath(c.input), File(c.input));
+    EXPECT_EQ(got, c.existing);
+    if (!got.empty()) {
+      EXPECT_EQ(ReplaceQuestion(got), c.question);
+    }
+  }
+  WriteText(File("sub/cp.shx"), "x");
+  EXPECT_EQ(ReplaceQuestion(ExistingOutputs(Direction::kGcpToShape, File("sub/cp.gcp"))),
+            "cp.shp, cp.shx, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?");
+  EXPECT_EQ(ReplaceQuestion({"a.shp", "a.shx"}), "a.shp and a.shx exist. Replace them?");
+  EXPECT_EQ(KeptStatus({"a.gcp"}), "Nothing converted: a.gcp was kept");
+}
+
+// --ask with the real drivers: the set stays byte for byte unless the question is answered
+// Yes, and nobody to answer (no question hook) counts as No.
+TEST_F(CommandLineTest, AskFormReplacesOnlyAfterYes) {
+  WriteText(File("cp.gcp"), "P1\tYes\t0\t0\t512345.5\t6123456.25\t0\n");
+  for (const char* name : {"cp.shp", "cp.shx", "cp.dbf"}) WriteText(File(name), std::string("old ") + name);
+  const auto unchanged = [&] {
+    for (const char* name : {"cp.shp", "cp.shx", "cp.dbf"})
+      if (ReadText(File(name)) != std::string("old ") + name) return false;
+    return true;
+  };
+  std::vector<std::string> asked;
+  bool answer = false;
+  bool unchangedWhileAsked = false;
+  platform::SetQuestionHook([&](const std::string& text) {
+    asked.push_back(text);
+    unchangedWhileAsked = unchanged();
+    return answer;
+  });
+  CommandLineResult r = ApplyCommandLine({"--ask", File("cp.gcp")}, DefaultDrivers());
+  EXPECT_EQ(asked, std::vector<std::string>{"cp.shp, cp.shx and cp.dbf exist. Replace them?"});
+  EXPECT_FALSE(r.closeWindow);
+  EXPECT_EQ(r.statusText, "Nothing converted: cp.shp, cp.shx and cp.dbf were kept");
+  EXPECT_TRUE(unchanged());
+  answer = true;
+  r = ApplyCommandLine({"--ask", File("cp.gcp")}, DefaultDrivers());
+  platform::SetQuestionHook(nullptr);
+  EXPECT_TRUE(unchangedWhileAsked);
+  EXPECT_EQ(r.statusText, kSuccessfulFinish);
+  EXPECT_FALSE(r.closeWindow);
+  EXPECT_NE(ReadText(File("cp.shp")), "old cp.shp");
+  // No hook: nobody can answer, nothing is replaced.
+  WriteText(File("cp.shp"), "old cp.shp");
+  r = ApplyCommandLine({"--ask", File("cp.gcp")}, DefaultDrivers());
+  ASSERT_GE(r.kept.size(), 3u);
+  EXPECT_EQ(r.kept[0], "cp.shp");
+  EXPECT_EQ(r.kept[1], "cp.shx");
+  EXPECT_EQ(ReadText(File("cp.shp")), "old cp.shp");
+}
+
 TEST_F(CommandLineTest, DefaultDriversConvertBothWays) {
   ShapeSetBuilder set;
   set.Record(PolyContent(3, {0, 1}, {{512345.678, 6123456.789}, {512346.5, 6123457.25}}));

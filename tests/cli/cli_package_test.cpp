@@ -1,7 +1,8 @@
 // The Debian package: cpack makes it from the built tree into a scratch folder, its control
-// data has a clean description, dpkg-deb unpacks it into a scratch root, the unpacked tree
-// holds the manual page and the desktop integration (desktop entry, file types, icons), and the
-// unpacked lodrin-convert converts a file.
+// data has a clean description of short lines and a real maintainer and no ldconfig call,
+// dpkg-deb unpacks it into a scratch root, the unpacked tree holds stripped programs, a
+// machine-readable copyright, the manual pages and the desktop integration (desktop entry, file
+// types, icons), and the unpacked lodrin-convert converts a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "app/main_form.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/common/temp_dir.h"
 
@@ -72,6 +74,37 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
     EXPECT_TRUE(text == std::string::npos || line[text] != ';') << line;
   }
 
+  // Description lines fit 80 columns, as Debian's tools show them.
+  for (const std::string& line : got) EXPECT_LE(line.size(), 80u) << line;
+  // A real maintainer: the address the window's e-mail label shows.
+  const ProcessResult maintainer = RunProgram("dpkg-deb", {"-f", deb.string(), "Maintainer"}, work, dir.Path());
+  EXPECT_EQ(maintainer.out, "Lodrin project <" + std::string(kEmailAddress) + ">\n");
+  // The window module is private to the program: no ldconfig in the maintainer scripts.
+  const fs::path control = dir.Path() / "control";
+  const ProcessResult controlFiles = RunProgram("dpkg-deb", {"-e", deb.string(), control.string()}, work, dir.Path());
+  ASSERT_EQ(controlFiles.exitCode, 0) << controlFiles.err;
+  for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
+    if (fs::exists(control / script)) {
+      EXPECT_EQ(ReadText((control / script).string()).find("ldconfig"), std::string::npos) << script;
+    }
+  }
+  // The licence in Debian's machine-readable form.
+  const fs::path copyright = root / "usr/share/doc/lodrin/copyright";
+  ASSERT_TRUE(fs::exists(copyright));
+  const std::string licence = ReadText(copyright.string());
+  EXPECT_EQ(licence.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  for (const char* field : {"\nUpstream-Name: lodrin\n", "\nFiles: *\n", "\nCopyright: ", "\nLicense: "})
+    EXPECT_NE(licence.find(field), std::string::npos) << field;
+  // Every program and module is stripped: no symbol table, no debug information.
+  for (const auto& file : fs::recursive_directory_iterator(root)) {
+    if (!file.is_regular_file()) continue;
+    const std::vector<std::uint8_t> bytes = ReadBytes(file.path().string());
+    if (bytes.size() < 4 || bytes[0] != 0x7F || bytes[1] != 'E' || bytes[2] != 'L' || bytes[3] != 'F') continue;
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find(std::string("\0.symtab\0", 9)), std::string::npos) << file.path() << " has a symbol table";
+    EXPECT_EQ(text.find(".debug_info"), std::string::npos) << file.path() << " has debug information";
+  }
+
   const fs::path convert = root / "usr/bin/lodrin-convert";
   ASSERT_TRUE(fs::exists(convert));
 
@@ -102,16 +135,39 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
     // package declares for the shared MIME database.
     const fs::path desktop = root / "usr/share/applications/lodrin.desktop";
     ASSERT_TRUE(fs::exists(desktop));
+    // It opens GCP files in the asking form of the command line; shape files belong to GIS
+    // programs, and a type listed here would make Lodrin their default wherever no other
+    // program lists it. Exactly one main category of the desktop menu specification.
     bool execWithFile = false, mimeTypes = false;
+    int mainCategories = -1;
     std::istringstream entry(ReadText(desktop.string()));
     for (std::string line; std::getline(entry, line);) {
-      if (line.rfind("Exec=", 0) == 0) execWithFile = line.find(" %f") != std::string::npos;
+      if (line.rfind("Exec=", 0) == 0) execWithFile = line == "Exec=lodrin --ask %f";
       if (line.rfind("MimeType=", 0) == 0)
         mimeTypes = line.find("application/x-gcp;") != std::string::npos &&
-                    line.find("application/x-esri-shape;") != std::string::npos;
+                    line.find("application/x-esri-shape") == std::string::npos;
+      if (line.rfind("Categories=", 0) == 0) {
+        mainCategories = 0;
+        std::istringstream list(line.substr(11));
+        for (std::string category; std::getline(list, category, ';');)
+          for (const char* main : {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics",
+                                   "Network", "Office", "Science", "Settings", "System", "Utility"})
+            if (category == main) ++mainCategories;
+      }
     }
     EXPECT_TRUE(execWithFile) << ReadText(desktop.string());
     EXPECT_TRUE(mimeTypes) << ReadText(desktop.string());
+    EXPECT_EQ(mainCategories, 1) << ReadText(desktop.string());
+    // The page lodrin(1) that lodrin-convert(1) points to, compressed like it.
+    const fs::path windowPage = root / "usr/share/man/man1/lodrin.1.gz";
+    const std::string windowSource = ReadText((fs::path(SourceDir()) / "docs/lodrin.1").string());
+    if (fs::exists(windowPage)) {
+      const ProcessResult page = RunProgram("gzip", {"-dc", windowPage.string()}, work, dir.Path());
+      ASSERT_EQ(page.exitCode, 0) << page.err;
+      EXPECT_EQ(page.out, windowSource);
+    } else {
+      ASSERT_TRUE(fs::exists(root / "usr/share/man/man1/lodrin.1")) << "no manual page lodrin(1) in the package";
+    }
     const fs::path mime = root / "usr/share/mime/packages/lodrin-mime.xml";
     ASSERT_TRUE(fs::exists(mime));
     const std::string types = ReadText(mime.string());

@@ -259,6 +259,48 @@ TEST_F(MainWindowTest, CommandLineTable) {
   }
 }
 
+// The desktop's form (--ask): existing outputs are named in a question first; No converts
+// nothing and says so in the status bar; the window stays open in every case, to show what
+// happened to a user who started it from a file manager.
+TEST_F(MainWindowTest, AskFormAsksBeforeReplacingAndKeepsTheWindow) {
+  WriteText(File("roads.gcp"), "x");
+  WriteText(File("fresh.gcp"), "x");
+  for (const char* name : {"roads.shp", "roads.shx", "roads.dbf"}) WriteText(File(name), "old");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool answer;
+    std::vector<std::string> questions;
+    std::vector<DriverCall> expected;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"nothing to replace", {"--ask", File("fresh.gcp")}, false, {},
+       {{"gcpToShape", File("fresh.gcp"), File("fresh.shp")}}, "Successful finish"},
+      {"answered No", {"--ask", File("roads.gcp")}, false,
+       {"roads.shp, roads.shx and roads.dbf exist. Replace them?"}, {},
+       "Nothing converted: roads.shp, roads.shx and roads.dbf were kept"},
+      {"answered Yes", {"--ask", File("roads.gcp")}, true,
+       {"roads.shp, roads.shx and roads.dbf exist. Replace them?"},
+       {{"gcpToShape", File("roads.gcp"), File("roads.shp")}}, "Successful finish"},
+      {"shape file", {"--ask", File("roads.shp")}, false, {"roads.gcp exists. Replace it?"}, {},
+       "Nothing converted: roads.gcp was kept"},
+      {"missing file", {"--ask", File("missing.gcp")}, false, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drivers_.calls.clear();
+    hooks_.questions.clear();
+    hooks_.answer = c.answer;
+    auto form = StartForm(c.args);
+    EXPECT_EQ(hooks_.questions, c.questions);
+    EXPECT_EQ(drivers_.calls, c.expected);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->StatusText(), c.status);
+  }
+  EXPECT_TRUE(hooks_.messages.empty());
+}
+
 TEST_F(MainWindowTest, StartUpWorkRunsOnlyOnTheFirstShow) {
   std::filesystem::create_directory(File("later"));
   WriteText(File("later/a.gcp"), "x");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "tests/window/fake_x_server.h"
 #include "tests/window/window_test_support.h"
 
 namespace lodrin::testing {
@@ -172,6 +173,49 @@ TEST_F(ProcessTest, ADisplayThatCannotBeOpenedCountsAsNone) {
     EXPECT_NE(err.find("display"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
   }
+}
+
+// A display that accepts the connection but is no X server (a stale ssh -X forward that
+// closes, a peer that never answers) counts as none: the file is converted without a window
+// and without the toolkit's abort, within the probe's time limit.
+TEST_F(ProcessTest, ADisplayThatIsNoXServerCountsAsNone) {
+  WritePointShapeFiles("survey");
+  for (const XPeer peer : {XPeer::kCloses, XPeer::kSilent, XPeer::kGarbage}) {
+    FakeXServer server(peer, false);
+    ASSERT_FALSE(server.Display().empty());
+    SCOPED_TRACE(server.Display());
+    std::filesystem::remove(File("survey.gcp"));
+    EXPECT_EQ(RunWith("DISPLAY=" + server.Display() + " XAUTHORITY=/nonexistent", {"survey.shp"}), 0) << Stderr();
+    EXPECT_EQ(Stderr(), "");
+    EXPECT_EQ(Names().count("survey.gcp"), 1u);
+  }
+}
+
+// The desktop's form without a display: nobody can be asked, so existing outputs are kept, the
+// files are named on stderr and the exit code is 1. Without outputs it converts as usual.
+TEST_F(ProcessTest, AskWithoutDisplayKeepsExistingOutputs) {
+  WritePointShapeFiles("survey");
+  EXPECT_EQ(RunHeadless({"--ask", "survey.shp"}), 0) << Stderr();
+  EXPECT_EQ(Stderr(), "");
+  ASSERT_EQ(Names().count("survey.gcp"), 1u);
+  WriteText(File("survey.gcp"), "earlier\n");
+  EXPECT_EQ(RunHeadless({"--ask", "survey.shp"}), 1);
+  EXPECT_EQ(ReadText(File("survey.gcp")), "earlier\n");
+  EXPECT_EQ(Stderr(),
+            "lodrin: survey.shp: survey.gcp exists; nothing converted (without a display nobody can be asked "
+            "whether to replace it)\n");
+  // The other way: the set and every letter case of its table are named and kept.
+  std::filesystem::rename(File("survey.gcp"), File("points.gcp"));
+  WriteText(File("points.gcp"), "P1\tYes\t0\t0\t1\t2\t0\n");
+  for (const char* name : {"points.shp", "points.shx", "points.dbf", "points.DBF"}) WriteText(File(name), name);
+  EXPECT_EQ(RunHeadless({"--ask", "points.gcp"}), 1);
+  EXPECT_EQ(Stderr(),
+            "lodrin: points.gcp: points.shp, points.shx, points.DBF and points.dbf exist; nothing converted "
+            "(without a display nobody can be asked whether to replace them)\n");
+  for (const char* name : {"points.shp", "points.shx", "points.dbf", "points.DBF"}) EXPECT_EQ(ReadText(File(name)), name);
+  // Typed in a terminal, the plain form keeps its rule: it converts and replaces.
+  EXPECT_EQ(RunHeadless({"points.gcp"}), 0) << Stderr();
+  EXPECT_NE(ReadText(File("points.shp")), "points.shp");
 }
 
 // The window lives in a module beside the program (or in its installed module folder). A copy

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,12 +61,15 @@ struct Message {
   std::string text;
 };
 
-// Installs recording message-box and shell-open hooks for one test and removes them after it.
+// Installs recording message-box, question and shell-open hooks for one test and removes them after it.
 class UiHookRecorder {
  public:
   std::vector<Message> messages;
   std::vector<std::string> shellTargets;
   bool shellResult = true;
+  std::vector<std::string> questions;
+  bool answer = false;  // the answer to every question
+  std::function<void()> whileAsked;  // runs while a question is open
 
   UiHookRecorder() {
     platform::SetMessageBoxHook([this](platform::MessageKind kind, const std::string& text) {
@@ -75,10 +79,16 @@ class UiHookRecorder {
       shellTargets.push_back(target);
       return shellResult;
     });
+    platform::SetQuestionHook([this](const std::string& text) {
+      questions.push_back(text);
+      if (whileAsked) whileAsked();
+      return answer;
+    });
   }
   ~UiHookRecorder() {
     platform::SetMessageBoxHook({});
     platform::SetShellOpenHook({});
+    platform::SetQuestionHook({});
   }
   UiHookRecorder(const UiHookRecorder&) = delete;
   UiHookRecorder& operator=(const UiHookRecorder&) = delete;
