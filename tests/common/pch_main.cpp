@@ -1,2 +1,0 @@
-// The owner of the tests' precompiled header; never run.
-int main() { return 0; }
