@@ -92,8 +92,8 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
             if (starred > 0 && valuesStarred == 0) firstStarred = number;
             valuesStarred += starred;
           }
-          shape.AddPoint(ShapePointRow{point.name, point.mapX, point.mapY, point.mapZ, point.enabled,
-                                       point.imageX, point.imageY});
+          shape.AddPoint(ShapePointRow{point.name, point.mapX, point.mapY, point.mapZ, point.enabled, point.imageX,
+                                       point.imageY});
         } else {
           shape.AddPoint({}, point.mapX, point.mapY);
         }
@@ -103,16 +103,14 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
       error);
   if (!read) {
     if (!FileExists(inputPath)) return "Cannot read the GCP file: " + inputPath + " does not exist";
-    if (error == kFileChangedMessage)
-      return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
+    if (error == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
     return "Cannot read the GCP file " + inputPath + ": it is empty or cannot be read";
   }
   std::string text = report.Text();
   const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : "; ") + item; };
   if (namesCut > 0)
     add(std::to_string(namesCut) + (namesCut == 1 ? " name" : " names") + " cut to " +
-        std::to_string(ShapeSetFormat::kMaxNameField) + " bytes (first: point " + std::to_string(firstCut) +
-        ")");
+        std::to_string(ShapeSetFormat::kMaxNameField) + " bytes (first: point " + std::to_string(firstCut) + ")");
   if (valuesStarred > 0)
     add(std::to_string(valuesStarred) + (valuesStarred == 1 ? " image coordinate" : " image coordinates") +
         " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred) + ")");
@@ -122,8 +120,7 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
 
   if (!shape.WriteFiles(outputPath))
     return "Cannot write the output file " + shape.WriteErrorFile() + ": " +
-           (shape.LastError() > 0 ? platform::SystemMessage(shape.LastError())
-                                  : ShapeErrorText(shape.LastError()));
+           (shape.LastError() > 0 ? platform::SystemMessage(shape.LastError()) : ShapeErrorText(shape.LastError()));
   if (options.pointCount != nullptr) *options.pointCount = total;
   if (options.progress) options.progress(total, total);
   return std::string(kSuccessfulFinish);

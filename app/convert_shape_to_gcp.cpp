@@ -82,8 +82,8 @@ std::string OpenTableColumns(const std::string& shpPath, const GcpFormat& format
   if (needed) {
     columns.name = columns.table.FindField(format.nameField);
     if (columns.name < 0)
-      return "Cannot name the points: the table " + path + " has no field '" + format.nameField +
-             "' (its fields: " + columns.table.FieldNames() + ")";
+      return "Cannot name the points: the table " + path + " has no field '" + format.nameField + "' (its fields: " +
+             columns.table.FieldNames() + ")";
   }
   if (format.tableColumns) {
     columns.used = columns.table.FindField("USED");
@@ -225,10 +225,8 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   std::uint64_t total = 0;
   for (std::int32_t r = 0; r < records; ++r) {
     const std::int32_t parts = shape.PartCount(r);
-    for (std::int32_t p = 0; p < parts; ++p)
-      total += static_cast<std::uint64_t>(std::max(0, shape.PartPointCount(r, p)));
-    if (total > capacity)
-      return "Cannot convert the shape file: its records share their points (damaged file)";
+    for (std::int32_t p = 0; p < parts; ++p) total += static_cast<std::uint64_t>(std::max(0, shape.PartPointCount(r, p)));
+    if (total > capacity) return "Cannot convert the shape file: its records share their points (damaged file)";
   }
   if (shape.FileChanged()) return std::string(kShapeFileChanged);
   if (total == 0) return "No points in the shape file";
@@ -243,9 +241,7 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   // Each point goes to the file as soon as it is filled: the output is the same as that of one
   // list of every point, without holding millions of them.
   TGCPWriter writer;
-  const auto writeFailure = [&] {
-    return "Cannot write the output file " + outputPath + ": " + writer.Error();
-  };
+  const auto writeFailure = [&] { return "Cannot write the output file " + outputPath + ": " + writer.Error(); };
   if (!writer.Create(outputPath, format)) return writeFailure();
   // Names run on over records and parts: one number per point of the whole file. A name from
   // the table names the points of its record, numbered within the record when it has several.

@@ -28,8 +28,8 @@ namespace lodrin {
 
 // Open's codes for refused files, shared with the table writer.
 namespace dbf_result {
-inline constexpr int kNotATable =
-    dbase_result::kNotATable;  // empty, or another version byte whose header is not consistent
+// Empty, or of a version byte outside the known ones with a header that is not consistent.
+inline constexpr int kNotATable = dbase_result::kNotATable;
 inline constexpr int kDamaged = dbase_result::kBadHeader;  // a header that describes no usable layout
 }  // namespace dbf_result
 
