@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/convert.h"
@@ -148,43 +147,47 @@ struct RecordNames {
 
 // Names that occur more than once in the output: "3 names repeat (first: Main_St-1)", the
 // first being the one that appears first; empty when every name is unique. hashes holds the hash
-// of every point's name (it is sorted here); forEachName calls its argument with every name
-// again, in file order. Only the names whose hash occurs twice are compared by their bytes.
+// of every point's name in file order; forEachName calls its argument with every name again, in
+// the same order. Only the names whose hash occurs twice are kept and compared by their bytes,
+// in sorted vectors rather than hash tables: a file whose names all repeat costs a few sorts.
 std::string RepeatedNames(
-    std::vector<std::uint64_t>& hashes,
+    const std::vector<std::uint64_t>& hashes,
     const std::function<void(const std::function<void(std::string_view)>&)>& forEachName) {
-  std::sort(hashes.begin(), hashes.end());
-  std::unordered_set<std::uint64_t> twice;
-  for (std::size_t i = 1; i < hashes.size(); ++i)
-    if (hashes[i] == hashes[i - 1]) twice.insert(hashes[i]);
-  if (twice.empty()) return {};
-  struct Seen {
-    std::uint64_t firstAt = 0;
-    std::uint64_t count = 0;
-  };
-  std::unordered_map<std::string, Seen> seen;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> byHash(hashes.size());  // hash, position
+  for (std::size_t i = 0; i < hashes.size(); ++i) byHash[i] = {hashes[i], i};
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<bool> candidate(hashes.size());
+  bool any = false;
+  for (std::size_t i = 1; i < byHash.size(); ++i) {
+    if (byHash[i].first != byHash[i - 1].first) continue;
+    candidate[byHash[i - 1].second] = candidate[byHash[i].second] = true;
+    any = true;
+  }
+  if (!any) return {};
+  // The candidates' names, in file order.
+  std::vector<std::pair<std::string, std::uint64_t>> names;  // name, position
   std::uint64_t at = 0;
   forEachName([&](std::string_view name) {
-    if (twice.contains(std::hash<std::string_view>{}(name))) {
-      Seen& entry = seen.try_emplace(std::string(name), Seen{at, 0}).first->second;
-      ++entry.count;
-    }
+    if (at < candidate.size() && candidate[at]) names.emplace_back(name, at);
     ++at;
   });
+  if (at != hashes.size()) return {};
+  std::sort(names.begin(), names.end());
   std::uint64_t repeated = 0;
-  const std::string* first = nullptr;
-  std::uint64_t firstAt = 0;
-  for (const auto& [name, entry] : seen) {
-    if (entry.count < 2) continue;
-    ++repeated;
-    if (first == nullptr || entry.firstAt < firstAt) {
-      first = &name;
-      firstAt = entry.firstAt;
+  const std::pair<std::string, std::uint64_t>* first = nullptr;
+  for (std::size_t i = 0; i < names.size();) {
+    std::size_t end = i + 1;
+    while (end < names.size() && names[end].first == names[i].first) ++end;
+    // Sorted by name, then position: names[i] is the first occurrence.
+    if (end - i > 1) {
+      ++repeated;
+      if (first == nullptr || names[i].second < first->second) first = &names[i];
     }
+    i = end;
   }
   if (repeated == 0) return {};
-  return std::to_string(repeated) + (repeated == 1 ? " name repeats" : " names repeat") +
-         " (first: " + *first + ")";
+  return std::to_string(repeated) + (repeated == 1 ? " name repeats" : " names repeat") + " (first: " + first->first +
+         ")";
 }
 
 }  // namespace
