@@ -77,11 +77,26 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   constexpr std::uint64_t kTypicalLineBytes = 64;
   constexpr std::uint64_t kProgressStep = 1 << 16;
   std::uint64_t total = 0;
+  // What the table cannot keep: names longer than its NAME field, image coordinates too wide
+  // for N(24,3) (stored as asterisks, which read back as no value).
+  std::uint64_t namesCut = 0;
+  std::uint64_t valuesStarred = 0;
+  std::uint64_t firstCut = 0, firstStarred = 0;  // the point numbers, from 1
+  char fieldText[ShapeSetFormat::kImageFieldLength];
   std::string error;
   const bool read = ReadGcpPoints(
       inputPath, allFields, reported ? &report : nullptr,
       [&](const GcpLinePoint& point, std::uint64_t at, std::uint64_t size) {
         if (allFields) {
+          const std::uint64_t number = static_cast<std::uint64_t>(shape.PointsAdded()) + 1;
+          if (format.keepNames && FitNameField(point.name).size() < point.name.size() && namesCut++ == 0)
+            firstCut = number;
+          if (format.allColumns) {
+            const std::uint64_t starred = (ImageFieldText(point.imageX, fieldText) == 0 ? 1 : 0) +
+                                          (ImageFieldText(point.imageY, fieldText) == 0 ? 1 : 0);
+            if (starred > 0 && valuesStarred == 0) firstStarred = number;
+            valuesStarred += starred;
+          }
           shape.AddPoint(ShapePointRow{point.name, point.mapX, point.mapY, point.mapZ, point.enabled, point.imageX,
                                        point.imageY});
         } else {
@@ -96,8 +111,16 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
     if (error == kFileChangedMessage) return "Cannot read the GCP file " + inputPath + ": " + kFileChangedMessage;
     return "Cannot read the GCP file " + inputPath + ": it is empty or cannot be read";
   }
-  if (options.report != nullptr) *options.report = report.Text();
-  if (options.strict && !report.Clean()) return "Not converted under --strict: " + report.Text();
+  std::string text = report.Text();
+  const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : "; ") + item; };
+  if (namesCut > 0)
+    add(std::to_string(namesCut) + (namesCut == 1 ? " name" : " names") + " cut to " +
+        std::to_string(ShapeSetFormat::kMaxNameField) + " bytes (first: point " + std::to_string(firstCut) + ")");
+  if (valuesStarred > 0)
+    add(std::to_string(valuesStarred) + (valuesStarred == 1 ? " image coordinate" : " image coordinates") +
+        " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred) + ")");
+  if (options.report != nullptr) *options.report = text;
+  if (options.strict && !text.empty()) return "Not converted under --strict: " + text;
   total = static_cast<std::uint64_t>(shape.PointsAdded());
 
   if (!shape.WriteFiles(outputPath))

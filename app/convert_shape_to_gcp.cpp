@@ -2,7 +2,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/convert.h"
@@ -29,16 +34,34 @@ struct TableColumns {
   int imageX = -1;
   int imageY = -1;
 
-  // The field's text of a record, empty for a deleted record or one the table does not hold,
-  // and for a number stored as asterisks (a value its writer could not fit, or none at all).
-  std::string_view Value(std::int32_t record, int field) const {
+  // The field's value of a record as text (DbfTable::Text: binary numbers and dates decoded,
+  // null dates and numbers of asterisks empty); empty for a deleted record or one the table
+  // does not hold. The view may point into buffer.
+  std::string_view Value(std::int32_t record, int field, std::string& buffer) const {
     if (!open || field < 0 || record >= table.RecordCount() || table.Deleted(record)) return {};
-    const std::string_view value = table.Value(record, field);
-    if (table.Fields()[static_cast<std::size_t>(field)].type != 'C' && value.find_first_not_of('*') == std::string_view::npos)
-      return {};
-    return value;
+    return table.Text(record, field, buffer);
   }
 };
+
+// What stands where the table should be when it is no regular file: "a folder, not a dBase
+// table", "a FIFO, not a regular file", ...; empty for a regular file or nothing at all.
+std::string NotAFileKind(const std::string& path) {
+  std::error_code ec;
+  const std::u8string name(path.begin(), path.end());  // UTF-8 on every system
+  switch (std::filesystem::status(std::filesystem::path(name), ec).type()) {
+    case std::filesystem::file_type::directory:
+      return "a folder, not a dBase table";
+    case std::filesystem::file_type::fifo:
+      return "a FIFO, not a regular file";
+    case std::filesystem::file_type::socket:
+      return "a socket, not a regular file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+      return "a device, not a regular file";
+    default:
+      return {};
+  }
+}
 
 // Opens the table of the set at shpPath for the fields format names; an error text when the
 // conversion cannot go on. Without a name field a missing table is no error: the flag and the
@@ -48,7 +71,10 @@ std::string OpenTableColumns(const std::string& shpPath, const GcpFormat& format
   const std::string path = TablePathFor(shpPath);
   if (!FileExists(path)) {
     if (!needed) return {};
-    return "Cannot name the points: the shape file set has no dBase table (" + ReplaceExtension(shpPath, ".dbf") + ")";
+    if (const std::string kind = NotAFileKind(path); !kind.empty())
+      return "Cannot name the points: " + path + " is " + kind;
+    return "Cannot name the points: the shape file set has no dBase table (" +
+           ReplaceExtension(shpPath, ".dbf") + ")";
   }
   if (columns.table.Open(path) != 0)
     return "Cannot read the dBase table " + path + ": " + columns.table.Error();
@@ -88,6 +114,81 @@ bool MakeTokenName(std::string& name) {
 
 bool IsNo(std::string_view text) {
   return text.size() == 2 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'o';
+}
+
+// How the points of one record are named: from the table's value (base, made a token) when it
+// has one, else by their running numbers.
+struct RecordNames {
+  bool named = false;
+  bool changed = false;       // the value had to be changed to be a token
+  std::int32_t vertices = 0;  // of the record, when named
+  std::string base;
+
+  void Take(const TableColumns& columns, const TShapeFile& shape, std::int32_t record, std::string& buffer) {
+    const std::string_view value = columns.Value(record, columns.name, buffer);
+    named = !value.empty();
+    changed = false;
+    vertices = 0;
+    if (!named) return;
+    base.assign(value);
+    changed = MakeTokenName(base);
+    for (std::int32_t p = 0; p < shape.PartCount(record); ++p)
+      vertices += std::max(0, shape.PartPointCount(record, p));
+  }
+
+  // The name of the record's vertex-th vertex (from 1), the n-th point of the file (from 0).
+  std::string_view Name(std::int32_t vertex, std::uint64_t n, std::string& out) const {
+    char digits[24];
+    if (!named) return out.assign(digits, WriteDecimal(digits, n));
+    if (vertices <= 1) return base;
+    return out.assign(base).append("-").append(digits,
+                                               WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
+  }
+};
+
+// Names that occur more than once in the output: "3 names repeat (first: Main_St-1)", the
+// first being the one that appears first; empty when every name is unique. hashes holds the hash
+// of every point's name in file order; forEachName calls its argument with every name again, in
+// the same order. Only the names whose hash occurs twice are kept and compared by their bytes,
+// in sorted vectors rather than hash tables: a file whose names all repeat costs a few sorts.
+std::string RepeatedNames(
+    const std::vector<std::uint64_t>& hashes,
+    const std::function<void(const std::function<void(std::string_view)>&)>& forEachName) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> byHash(hashes.size());  // hash, position
+  for (std::size_t i = 0; i < hashes.size(); ++i) byHash[i] = {hashes[i], i};
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<bool> candidate(hashes.size());
+  bool any = false;
+  for (std::size_t i = 1; i < byHash.size(); ++i) {
+    if (byHash[i].first != byHash[i - 1].first) continue;
+    candidate[byHash[i - 1].second] = candidate[byHash[i].second] = true;
+    any = true;
+  }
+  if (!any) return {};
+  // The candidates' names, in file order.
+  std::vector<std::pair<std::string, std::uint64_t>> names;  // name, position
+  std::uint64_t at = 0;
+  forEachName([&](std::string_view name) {
+    if (at < candidate.size() && candidate[at]) names.emplace_back(name, at);
+    ++at;
+  });
+  if (at != hashes.size()) return {};
+  std::sort(names.begin(), names.end());
+  std::uint64_t repeated = 0;
+  const std::pair<std::string, std::uint64_t>* first = nullptr;
+  for (std::size_t i = 0; i < names.size();) {
+    std::size_t end = i + 1;
+    while (end < names.size() && names[end].first == names[i].first) ++end;
+    // Sorted by name, then position: names[i] is the first occurrence.
+    if (end - i > 1) {
+      ++repeated;
+      if (first == nullptr || names[i].second < first->second) first = &names[i];
+    }
+    i = end;
+  }
+  if (repeated == 0) return {};
+  return std::to_string(repeated) + (repeated == 1 ? " name repeats" : " names repeat") + " (first: " + first->first +
+         ")";
 }
 
 }  // namespace
@@ -150,31 +251,26 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   if (!writer.Create(outputPath, format)) return writeFailure();
   // Names run on over records and parts: one number per point of the whole file. A name from
   // the table names the points of its record, numbered within the record when it has several.
+  // Names from a table may repeat; that is looked for when it can be reported or refused.
+  const bool findRepeats = !format.nameField.empty() && (options.report != nullptr || options.strict);
+  std::vector<std::uint64_t> hashes;
+  if (findRepeats) hashes.reserve(static_cast<std::size_t>(total));
   std::uint64_t n = 0;
-  std::uint64_t namesChanged = 0;
+  std::uint64_t namesChanged = 0;  // values that had to be changed, one per record
   constexpr std::uint64_t kProgressStep = 1 << 16;
-  char digits[24];
-  std::string base;
-  std::string name;
+  std::string buffer;
+  std::string nameText;
+  RecordNames names;
   for (std::int32_t r = 0; r < records; ++r) {
     const std::int32_t parts = shape.PartCount(r);
-    // The record's name, made a token once for all its vertices.
-    bool named = false;
-    bool nameChanged = false;
-    std::int32_t vertices = 0;
     bool used = true;
     double imageX = 0, imageY = 0;
     if (fromTable) {
-      const std::string_view value = columns.Value(r, columns.name);
-      named = !value.empty();
-      if (named) {
-        base.assign(value);
-        nameChanged = MakeTokenName(base);
-      }
-      for (std::int32_t p = 0; p < parts; ++p) vertices += std::max(0, shape.PartPointCount(r, p));
-      used = !IsNo(columns.Value(r, columns.used));
-      imageX = StrToFloatDefault(columns.Value(r, columns.imageX), 0.0);
-      imageY = StrToFloatDefault(columns.Value(r, columns.imageY), 0.0);
+      names.Take(columns, shape, r, buffer);
+      if (names.changed) ++namesChanged;
+      used = !IsNo(columns.Value(r, columns.used, buffer));
+      imageX = StrToFloatDefault(columns.Value(r, columns.imageX, buffer), 0.0);
+      imageY = StrToFloatDefault(columns.Value(r, columns.imageY, buffer), 0.0);
     }
     std::int32_t vertex = 0;
     for (std::int32_t p = 0; p < parts; ++p) {
@@ -182,15 +278,9 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
       for (std::int32_t i = 0; i < count; ++i) {
         const ShapePoint v = shape.GetPoint(r, p, i);
         ++vertex;
-        if (!named) {
-          point.SetName(std::string_view(digits, WriteDecimal(digits, n)));
-        } else if (vertices > 1) {
-          name.assign(base).append("-").append(digits, WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
-          point.SetName(name);
-        } else {
-          point.SetName(base);
-        }
-        if (nameChanged) ++namesChanged;
+        const std::string_view name = names.Name(vertex, n, nameText);
+        if (findRepeats) hashes.push_back(std::hash<std::string_view>{}(name));
+        point.SetName(name);
         point.SetEnabled(used);
         point.SetImageX(imageX);
         point.SetImageY(imageY);
@@ -205,15 +295,47 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
       }
     }
   }
+  // The names again, in the same order, for the few whose hash repeats.
+  std::string repeats;
+  if (findRepeats) {
+    repeats = RepeatedNames(hashes, [&](const std::function<void(std::string_view)>& take) {
+      std::uint64_t k = 0;
+      for (std::int32_t r = 0; r < records; ++r) {
+        names.Take(columns, shape, r, buffer);
+        std::int32_t vertex = 0;
+        for (std::int32_t p = 0; p < shape.PartCount(r); ++p) {
+          for (std::int32_t i = 0; i < shape.PartPointCount(r, p); ++i)
+            take(names.Name(++vertex, k++, nameText));
+        }
+      }
+    });
+  }
   // Points read from a file that another program shortened meanwhile are not its content: the
   // output is dropped (an earlier one stays) rather than put in place.
   if (shape.FileChanged()) return std::string(kShapeFileChanged);
   if (columns.open && columns.table.Changed())
     return "Cannot convert: the dBase table " + TablePathFor(inputPath) + " changed while it was read";
+  if (options.strict && !repeats.empty()) return "Not converted under --strict: " + repeats;
   if (!writer.Close()) return writeFailure();
-  if (options.report != nullptr && namesChanged > 0)
-    *options.report = std::to_string(namesChanged) + (namesChanged == 1 ? " name" : " names") +
-                      " changed (blanks, control characters or a leading ';' became _)";
+  if (options.report != nullptr) {
+    std::vector<std::string> items;
+    if (namesChanged > 0)
+      items.push_back(std::to_string(namesChanged) + (namesChanged == 1 ? " name" : " names") +
+                      " changed (blanks, control characters or a leading ';' became _)");
+    if (!repeats.empty()) items.push_back(repeats);
+    // A table that holds fewer records than its header counts, or than the shape file has:
+    // the records beyond it have no values, so their points keep their running numbers (and
+    // the flag Yes and image coordinates 0).
+    if (columns.open && columns.table.StatedCount() > static_cast<std::uint64_t>(columns.table.RecordCount()))
+      items.push_back("the table's header counts " + std::to_string(columns.table.StatedCount()) +
+                      " records but the file holds " + std::to_string(columns.table.RecordCount()));
+    if (columns.open && columns.name >= 0 && records > columns.table.RecordCount()) {
+      const std::int64_t missing = records - columns.table.RecordCount();
+      items.push_back(std::to_string(missing) + (missing == 1 ? " shape has" : " shapes have") +
+                      " no record in the table (named by number)");
+    }
+    for (const std::string& item : items) *options.report += (options.report->empty() ? "" : "; ") + item;
+  }
   if (options.pointCount != nullptr) *options.pointCount = n;
   if (options.progress) options.progress(n, n);
   return std::string(kSuccessfulFinish);

@@ -551,7 +551,7 @@ void TShapeFile::AddPoint(const ShapePointRow& row) {
       e.image.push_back(row.imageY);
     }
     if (write_format_.keepNames) {
-      const std::string_view name = row.name.substr(0, ShapeSetFormat::kMaxNameField);
+      const std::string_view name = FitNameField(row.name);
       e.names.append(name);
       e.nameSizes.push_back(static_cast<std::uint8_t>(name.size()));
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace lodrin {
 
@@ -23,6 +24,18 @@ struct ShapeSetFormat {
   std::string prjPath;
 
   static constexpr std::size_t kMaxNameField = 254;
+  // The image coordinate fields: N(24,3).
+  static constexpr std::size_t kImageFieldLength = 24;
+  static constexpr int kImageFieldDecimals = 3;
 };
+
+// What the NAME field keeps of a name: at most kMaxNameField bytes, cut before the character
+// that would not fit whole when the name is valid UTF-8 (other names are cut at the byte).
+std::string_view FitNameField(std::string_view name);
+
+// The text of value as an image coordinate field stores it (fixed, 3 decimals) in text, which
+// holds kImageFieldLength bytes; its length, or 0 when it does not fit (or value is no finite
+// number) and the field is filled with asterisks instead, as dBase does for an overflow.
+std::size_t ImageFieldText(double value, char* text);
 
 }  // namespace lodrin

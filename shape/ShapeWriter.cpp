@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -30,8 +31,8 @@ constexpr std::uint64_t kPointZContentBytes = 28;  // type + X + Y + Z (no M, so
 constexpr std::uint64_t kIndexEntryBytes = 8;
 constexpr std::uint8_t kNameFieldLength = 9;
 // The numeric fields of the image coordinates: N(24,3).
-constexpr std::uint8_t kImageFieldLength = 24;
-constexpr std::uint8_t kImageFieldDecimals = 3;
+constexpr std::uint8_t kImageFieldLength = ShapeSetFormat::kImageFieldLength;
+constexpr std::uint8_t kImageFieldDecimals = ShapeSetFormat::kImageFieldDecimals;
 // Header offsets of the Z and M ranges.
 constexpr std::size_t kZminAt = 68;
 constexpr std::size_t kZmaxAt = 76;
@@ -49,19 +50,64 @@ void CloseQuietly(GS_dBase_DB& table) noexcept {
 // A number right-aligned in a numeric field of kImageFieldLength bytes with 3 decimals; a value
 // whose text does not fit fills the field with asterisks, as dBase does for an overflow.
 void PutNumber(std::byte* field, double value) {
-  char text[kImageFieldLength + 1];
+  char text[kImageFieldLength];
   std::byte* end = field + kImageFieldLength;
-  const auto [last, ec] = std::to_chars(text, text + kImageFieldLength, value, std::chars_format::fixed, kImageFieldDecimals);
-  if (ec != std::errc()) {
+  const std::size_t size = ImageFieldText(value, text);
+  if (size == 0) {
     std::fill(field, end, std::byte{'*'});
     return;
   }
-  const auto size = static_cast<std::size_t>(last - text);
   std::fill(field, end - size, std::byte{' '});
   std::memcpy(end - size, text, size);
 }
 
+// The length of the UTF-8 sequence that lead starts; 0 for a byte no sequence starts with.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether text is valid UTF-8: whole sequences, no overlong forms, surrogates or code points
+// beyond U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (length == 0 || length > text.size() - i) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    if (length > 1) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+          (lead == 0xF4 && second > 0x8F))
+        return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string_view FitNameField(std::string_view name) {
+  if (name.size() <= ShapeSetFormat::kMaxNameField) return name;
+  std::size_t cut = ShapeSetFormat::kMaxNameField;
+  if (IsValidUtf8(name)) {
+    // Back to the first byte of the character the cut falls in.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return name.substr(0, cut);
+}
+
+std::size_t ImageFieldText(double value, char* text) {
+  if (!std::isfinite(value)) return 0;
+  const auto [last, ec] =
+      std::to_chars(text, text + kImageFieldLength, value, std::chars_format::fixed, kImageFieldDecimals);
+  return ec == std::errc() ? static_cast<std::size_t>(last - text) : 0;
+}
 
 namespace {
 

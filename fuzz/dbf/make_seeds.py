@@ -41,6 +41,14 @@ def main():
     put("foxpro_backlink", table([("NAME", "C", 4, 0), ("I", "I", 4, 0)],
                                  [b"  ab \x01\x00\x00\x00"], version=0x30, after_terminator=bytes(263)))
     put("count_beyond_file", table(id_name, [b"    7Delta   "], count=1000))
+    put("count_2_31", table(id_name, [b"    7Delta   "], count=-2**31))
+    # FoxPro's binary fields: integer, double, currency, date and time; a null date.
+    binary = [("I", "I", 4, 0), ("B", "B", 8, 2), ("Y", "Y", 8, 4), ("T", "T", 8, 0), ("D", "D", 8, 0)]
+    put("foxpro_binary", table(binary, [
+        b" " + struct.pack("<idqii", -7, 3.25, 123456789, 2460448, 47109250) + b"20240517",
+        b" " + struct.pack("<idqii", 42, -0.1, -5, 0, 0) + b"00000000",
+        b" " + b" " * 28 + b"        "], version=0x30, after_terminator=bytes(263)))
+    put("another_version", table(id_name, [b"    1Alpha   "], version=0xFB))
 
 
 if __name__ == "__main__":

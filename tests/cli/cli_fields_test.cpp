@@ -3,7 +3,9 @@
 // (--keep-names, --z, --all-columns) as GDAL and dbfread read them, the round trip through
 // both, the read report (--verbose) and --strict, and --prj.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "dbase/DbfReader.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/common/temp_dir.h"
 
@@ -19,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Have(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const std::string& check) {
+  return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class CliFields : public TempDirTest {
  protected:
@@ -30,7 +35,9 @@ class CliFields : public TempDirTest {
     fs::create_directories(scratch_);
   }
 
-  ProcessResult Run(const std::vector<std::string>& args) { return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_); }
+  ProcessResult Run(const std::vector<std::string>& args) {
+    return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_);
+  }
   std::string Work(const std::string& name) const { return (work_ / name).string(); }
   // A shell command in the work folder; its stdout.
   std::string Shell(const std::string& command) {
@@ -62,8 +69,242 @@ class CliFields : public TempDirTest {
     return rests;
   }
 
+  // A MultiPoint set (type 8) written byte by byte: one record per entry, with that many
+  // points, the set's points numbered from 0 at (k, 2k).
+  void MultiPointSet(const std::string& name, const std::vector<int>& pointsPerRecord) {
+    const auto header = [](Bytes& b, std::int32_t words) {
+      b.BE32(9994).Zeros(20).BE32(words).LE32(1000).LE32(8);
+      for (int k = 0; k < 8; ++k) b.LEDouble(0);
+    };
+    Bytes records, index;
+    std::int32_t offset = 50;  // in 16-bit words
+    int k = 0;
+    for (std::size_t r = 0; r < pointsPerRecord.size(); ++r) {
+      const int count = pointsPerRecord[r];
+      const auto words = static_cast<std::int32_t>((40 + 16 * count) / 2);
+      records.BE32(static_cast<std::int32_t>(r + 1)).BE32(words).LE32(8);
+      for (int c = 0; c < 4; ++c) records.LEDouble(0);
+      records.LE32(count);
+      for (int i = 0; i < count; ++i, ++k) records.LEDouble(k).LEDouble(2 * k);
+      index.BE32(offset).BE32(words);
+      offset += 4 + words;
+    }
+    Bytes shp, shx;
+    header(shp, offset);
+    header(shx, static_cast<std::int32_t>(50 + 4 * pointsPerRecord.size()));
+    WriteBytes(Work(name + ".shp"), shp.Append(records));
+    WriteBytes(Work(name + ".shx"), shx.Append(index));
+  }
+
+  struct Field {
+    std::string_view name;  // written as given, padded with NULs to 11 bytes
+    char type;
+    std::uint8_t length;
+  };
+  // A dBase table: each record's bytes as given (deletion flag included); the version byte
+  // and the header's record count as given, the count by default that of the records.
+  void Table(const std::string& path, const std::vector<Field>& fields,
+             const std::vector<std::string>& records, std::uint8_t version = 0x03, std::int64_t count = -1) {
+    int recordLength = 1;
+    for (const Field& f : fields) recordLength += f.length;
+    Bytes b;
+    b.U8(version).U8(126).U8(1).U8(1).LE32(
+        static_cast<std::int32_t>(count < 0 ? std::int64_t(records.size()) : count));
+    b.LE16(static_cast<std::uint16_t>(32 * fields.size() + 33))
+        .LE16(static_cast<std::uint16_t>(recordLength));
+    b.Zeros(20);
+    for (const Field& f : fields)
+      b.Text(f.name)
+          .Zeros(11 - f.name.size())
+          .U8(static_cast<std::uint8_t>(f.type))
+          .Zeros(4)
+          .U8(f.length)
+          .Zeros(15);
+    b.U8(0x0D);
+    for (const std::string& r : records) {
+      EXPECT_EQ(r.size(), static_cast<std::size_t>(recordLength)) << r;
+      b.Text(r);
+    }
+    WriteBytes(Work(path), b.U8(0x1A));
+  }
+
   fs::path work_, scratch_;
 };
+
+constexpr const char* kChanged = " changed (blanks, control characters or a leading ';' became _)";
+
+// The naming rules on a set and table made byte by byte (no peer needed): text as stored up to
+// its trailing blanks, blanks and a leading ';' made '_', empty values and deleted records
+// falling back to the running number, the vertices of a record numbered within it; FoxPro's
+// integer as its number (42 is not "asterisks"), null dates empty; a field name stored with
+// trailing blanks found without them.
+TEST_F(CliFields, NameFieldRulesOnAHandMadeTable) {
+  using namespace std::string_literals;
+  MultiPointSet("m", {1, 1, 1, 1, 1, 3, 2});
+  Table("m.dbf", {{"ID  ", 'C', 4}, {"NUM", 'I', 4}, {"DAY", 'D', 8}},
+        {" P17 *\0\0\0"s + "20240517", " A 1 \xF9\xFF\xFF\xFF"s + "00000000", "     \0\0\0\0        "s,
+         " ;x      19991231"s, "*Del \x05\0\0\0"s + "20000101", " R7  \x09\0\0\0"s + "00000000",
+         "     \x01\0\0\0"s + "20200202"});
+  ProcessResult r = Run({"-v", "--name-field", "id", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"),
+            (std::vector<std::string>{"P17", "A_1", "2", "_x", "4", "R7-1", "R7-2", "R7-3", "8", "9"}));
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 10 points; 2 names" + std::string(kChanged) + "\n");
+  r = Run({"--name-field", "NUM", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"),
+            (std::vector<std::string>{"42", "-7", "0", "3", "4", "9-1", "9-2", "9-3", "1-1", "1-2"}));
+  r = Run({"--name-field", "day", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"20240517", "1", "2", "19991231", "4", "5", "6", "7",
+                                                      "20200202-1", "20200202-2"}));
+}
+
+// "names changed" counts the values that were changed, once for all the vertices they name.
+TEST_F(CliFields, ChangedNamesAreCountedOncePerValue) {
+  MultiPointSet("m", {3, 1});
+  Table("m.dbf", {{"NAME", 'C', 7}}, {" Main St", " B      "});
+  const ProcessResult r = Run({"-v", "--name-field", "NAME", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"Main_St-1", "Main_St-2", "Main_St-3", "B"}));
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 4 points; 1 name" + std::string(kChanged) + "\n");
+}
+
+// Names that occur more than once: equal values, and a value equal to a running number.
+// --verbose counts them, --strict refuses the file and writes nothing.
+TEST_F(CliFields, RepeatedNamesAreReportedAndRefusedUnderStrict) {
+  MultiPointSet("m", {3, 3, 1, 1});
+  Table("m.dbf", {{"NAME", 'C', 7}}, {" Main St", " Main St", "        ", " 6      "});
+  ProcessResult r = Run({"-v", "--name-field", "NAME", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"Main_St-1", "Main_St-2", "Main_St-3", "Main_St-1",
+                                                      "Main_St-2", "Main_St-3", "6", "6"}));
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 8 points; 2 names" + std::string(kChanged) +
+                       "; 4 names repeat (first: Main_St-1)\n");
+  fs::remove(Work("m.gcp"));
+  r = Run({"--strict", "--name-field", "NAME", "m.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "lodrin-convert: m.shp: Not converted under --strict: 4 names repeat (first: Main_St-1)\n");
+  EXPECT_FALSE(fs::exists(Work("m.gcp")));
+
+  // One repeat: the second record falls back to "1", which the third holds.
+  MultiPointSet("one", {1, 1, 1});
+  Table("one.dbf", {{"NAME", 'C', 2}}, {" A ", "   ", " 1 "});
+  r = Run({"-v", "--name-field", "NAME", "one.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "one.shp -> one.gcp: 3 points; 1 name repeats (first: 1)\n");
+
+  // Unique names pass --strict; without --name-field the names are numbers and never repeat.
+  Table("one.dbf", {{"NAME", 'C', 2}}, {" A ", "   ", " B "});
+  r = Run({"-v", "--strict", "--name-field", "NAME", "one.shp"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "one.shp -> one.gcp: 3 points\n");
+}
+
+// A header count of 2^31 or more is a count like any other: the records the file holds name
+// their points, and -v says what the table lacks. A version byte outside the known ones is
+// read when its header is consistent.
+TEST_F(CliFields, TableCountsAreBoundedByTheFile) {
+  MultiPointSet("m", {1, 1, 1, 1});
+  Table("m.dbf", {{"NAME", 'C', 1}}, {" a", " b", " c"}, 0x03, std::int64_t{1} << 31);
+  ProcessResult r = Run({"-v", "--name-field", "NAME", "m.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"a", "b", "c", "3"}));
+  EXPECT_EQ(r.out,
+            "m.shp -> m.gcp: 4 points; the table's header counts 2147483648 records but the file holds 3; 1 "
+            "shape has "
+            "no record in the table (named by number)\n");
+  for (const std::uint8_t version : {0x02, 0x43, 0xFB}) {
+    Table("m.dbf", {{"NAME", 'C', 1}}, {" a", " b", " c", " d"}, version);
+    r = Run({"--name-field", "NAME", "m.shp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  }
+}
+
+// A folder or a FIFO where the table should be is named for what it is.
+TEST_F(CliFields, WhatStandsWhereTheTableShouldBeIsSaid) {
+  MultiPointSet("m", {1});
+  fs::create_directory(Work("m.dbf"));
+  ProcessResult r = Run({"--name-field", "NAME", "m.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: m.shp: Cannot name the points: m.dbf is a folder, not a dBase table\n");
+  fs::remove(Work("m.dbf"));
+  ASSERT_EQ(::mkfifo(Work("m.dbf").c_str(), 0600), 0);
+  r = Run({"--name-field", "NAME", "m.shp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: m.shp: Cannot name the points: m.dbf is a FIFO, not a regular file\n");
+  EXPECT_FALSE(fs::exists(Work("m.gcp")));
+}
+
+// A table another program shortens while the names are read: the conversion fails and writes
+// nothing (the reads beyond the new end would give empty names).
+TEST_F(CliFields, TableShortenedWhileReadFails) {
+  std::string gcp;
+  for (int k = 0; k < 3000; ++k)
+    gcp += "name" + std::to_string(k) + " Yes 0 0 " + std::to_string(k) + " 1 0\n";
+  WriteText(Work("t.gcp"), gcp);
+  ConvertOptions keep;
+  keep.shape.keepNames = true;
+  ASSERT_EQ(ConvertGcpToShapeWith(Work("t.gcp"), Work("t.shp"), keep), kSuccessfulFinish);
+  fs::remove(Work("t.gcp"));
+  ConvertOptions options;
+  options.gcp.nameField = "NAME";
+  bool cut = false;
+  options.progress = [&](std::uint64_t, std::uint64_t) {
+    if (!cut) fs::resize_file(Work("t.DBF"), 100);
+    cut = true;
+  };
+  EXPECT_EQ(ConvertShapeToGcpWith(Work("t.shp"), Work("t.gcp"), options),
+            "Cannot convert: the dBase table " + Work("t.DBF") + " changed while it was read");
+  EXPECT_TRUE(cut);
+  EXPECT_FALSE(fs::exists(Work("t.gcp")));
+}
+
+// What the point set cannot keep: image coordinates too wide for N(24,3) and names longer than
+// 254 bytes. --verbose says so, --strict refuses the file; a cut keeps UTF-8 characters whole.
+TEST_F(CliFields, RoundTripLimitsAreReportedAndRefusedUnderStrict) {
+  std::string utf8 = "a";
+  for (int k = 0; k < 150; ++k) utf8 += "\xC3\xA9";  // 301 bytes, é after an odd byte
+  const std::string latin1(300, '\xE9');             // no UTF-8: cut at the byte
+  WriteText(Work("in.gcp"),
+            "P1 Yes 1e20 -1e19 1 2 3\n" + utf8 + " Yes 0 0 4 5 6\n" + latin1 +
+                " Yes 0 0 7 8 9\nok Yes 12345678901234567890.5 -1234567890123456789.5 1 1 1\n");
+  ProcessResult r = Run({"--strict", "--keep-names", "--all-columns", "in.gcp"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "lodrin-convert: in.gcp: Not converted under --strict: 2 names cut to 254 bytes (first: point "
+            "2); 2 image "
+            "coordinates too wide for N(24,3), stored as asterisks (first: point 1)\n");
+  for (const char* ext : {".shp", ".shx", ".DBF"})
+    EXPECT_FALSE(fs::exists(Work(std::string("in") + ext))) << ext;
+
+  r = Run({"-v", "--keep-names", "--all-columns", "in.gcp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "in.gcp -> in.shp: 4 points; 2 names cut to 254 bytes (first: point 2); 2 image coordinates too "
+            "wide for "
+            "N(24,3), stored as asterisks (first: point 1)\n");
+  DbfTable table;
+  ASSERT_EQ(table.Open(Work("in.DBF")), 0) << table.Error();
+  EXPECT_EQ(table.Value(1, 0), utf8.substr(0, 253));
+  EXPECT_EQ(table.Value(2, 0), latin1.substr(0, 254));
+  EXPECT_EQ(table.Value(0, 2), "************************");
+  EXPECT_EQ(table.Value(0, 3), "************************");
+  EXPECT_EQ(table.Value(3, 2), "12345678901234567168.000") << "24 bytes fit";
+  EXPECT_EQ(table.Value(3, 3), "-1234567890123456768.000");
+  table.Close();
+
+  // Each limit counts only where its option writes the field.
+  r = Run({"-v", "--keep-names", "in.gcp"});
+  EXPECT_EQ(r.out, "in.gcp -> in.shp: 4 points; 2 names cut to 254 bytes (first: point 2)\n");
+  r = Run({"-v", "--strict", "--all-columns", "--z", "in.gcp"});
+  EXPECT_EQ(r.exitCode, 1);
+  r = Run({"-v", "--strict", "--z", "in.gcp"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "in.gcp -> in.shp: 4 points\n");
+}
 
 // Names from a table GDAL wrote: text fields without trailing blanks, numbers trimmed, the
 // field found in any letter case; blanks and a leading ';' become '_', and an empty value
@@ -80,7 +321,9 @@ TEST_F(CliFields, NameFieldNamesPointsAndLineVerticesFromAGdalTable) {
   ProcessResult r = Run({"-v", "--name-field", "id", "pts.shp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"P17", "A_1", "2", "_x"}));
-  EXPECT_EQ(r.out, "pts.shp -> pts.gcp: 4 points; 2 names changed (blanks, control characters or a leading ';' became _)\n");
+  EXPECT_EQ(r.out,
+            "pts.shp -> pts.gcp: 4 points; 2 names changed (blanks, control characters or a leading ';' "
+            "became _)\n");
   r = Run({"--name-field=Num", "pts.shp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"17", "25", "-3", "4"}));
@@ -105,14 +348,18 @@ TEST_F(CliFields, NameFieldFailuresNameTheTableAndItsFields) {
   GdalSet("pts", "WKT,ID,KIND\n\"POINT (1 2)\",P1,a\n", "POINT");
   ProcessResult r = Run({"--name-field", "IDX", "pts.shp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "lodrin-convert: pts.shp: Cannot name the points: the table pts.dbf has no field 'IDX' (its fields: ID, "
-                   "KIND)\n");
+  EXPECT_EQ(r.err,
+            "lodrin-convert: pts.shp: Cannot name the points: the table pts.dbf has no field 'IDX' (its "
+            "fields: ID, "
+            "KIND)\n");
   EXPECT_FALSE(fs::exists(Work("pts.gcp")));
 
   fs::remove(Work("pts.dbf"));
   r = Run({"--name-field", "ID", "pts.shp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "lodrin-convert: pts.shp: Cannot name the points: the shape file set has no dBase table (pts.dbf)\n");
+  EXPECT_EQ(
+      r.err,
+      "lodrin-convert: pts.shp: Cannot name the points: the shape file set has no dBase table (pts.dbf)\n");
   EXPECT_FALSE(fs::exists(Work("pts.gcp")));
   // The columns alone need no table: the defaults stand.
   r = Run({"--all-columns", "pts.shp"});
@@ -143,7 +390,8 @@ TEST_F(CliFields, KeepNamesZAndColumnsAsGdalAndDbfreadReadThem) {
   EXPECT_NE(info.find("POINT Z (512345.678 6123456.789 101.125)"), std::string::npos) << info;
   EXPECT_NE(info.find("POINT Z (512400 6123500 -2.5)"), std::string::npos) << info;
   EXPECT_NE(info.find("POINT Z (1 2 0)"), std::string::npos) << info;
-  EXPECT_NE(info.find("Extent: (1.000000, 2.000000) - (512400.000000, 6123500.000000)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Extent: (1.000000, 2.000000) - (512400.000000, 6123500.000000)"), std::string::npos)
+      << info;
 
   const std::string rows = Shell(
       "/usr/bin/python3 -c \"import dbfread\nfor r in dbfread.DBF('survey.DBF'): "
@@ -184,7 +432,8 @@ TEST_F(CliFields, OptionsOfTheOtherDirectionChangeNothing) {
   ASSERT_EQ(Run({"survey.shp"}).exitCode, 0);
   const std::string plainGcp = ReadText(Work("survey.gcp"));
   std::vector<std::string> plainSet;
-  for (const char* ext : {".shp", ".shx", ".DBF"}) plainSet.push_back(ReadText(Work(std::string("survey") + ext)));
+  for (const char* ext : {".shp", ".shx", ".DBF"})
+    plainSet.push_back(ReadText(Work(std::string("survey") + ext)));
 
   ASSERT_EQ(Run({"--keep-names", "--z", "--strict", "survey.shp"}).exitCode, 0);
   EXPECT_EQ(ReadText(Work("survey.gcp")), plainGcp);
@@ -201,12 +450,16 @@ TEST_F(CliFields, StrictRefusesWhatVerboseReports) {
     const char* report;  // after "N points"
   };
   std::string binary(600, '\0');
-  binary.insert(0, "\x7f" "ELF\x02\x01\x01 garbage\n\x01\x02\x03\n");
+  binary.insert(0,
+                "\x7f"
+                "ELF\x02\x01\x01 garbage\n\x01\x02\x03\n");
   const Case cases[] = {
       {"binary", binary, "3 points; 6 numbers unreadable (lines 1, 2, 3); 1 line with NUL bytes (line 3)"},
-      {"unreadable number", "P1 Yes 0 0 1 2 3\nP2 Yes 0 0 1.2.3 2 3\n", "2 points; 1 number unreadable (line 2)"},
+      {"unreadable number", "P1 Yes 0 0 1 2 3\nP2 Yes 0 0 1.2.3 2 3\n",
+       "2 points; 1 number unreadable (line 2)"},
       {"comment", "; measured 2026\nP1 Yes 0 0 1 2 3\n", "1 point; 1 line skipped (line 1)"},
-      {"end mark", "P1 Yes 0 0 1 2 3\n\x1aP2 Yes 0 0 1 2 3\n", "1 point; text after an end mark on line 2 not read"},
+      {"end mark", "P1 Yes 0 0 1 2 3\n\x1aP2 Yes 0 0 1 2 3\n",
+       "1 point; text after an end mark on line 2 not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +469,8 @@ TEST_F(CliFields, StrictRefusesWhatVerboseReports) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "lodrin-convert: in.gcp: Not converted under --strict: " +
                          std::string(c.report).substr(std::string(c.report).find("; ") + 2) + "\n");
-    for (const char* ext : {".shp", ".shx", ".DBF"}) EXPECT_FALSE(fs::exists(Work(std::string("in") + ext))) << ext;
+    for (const char* ext : {".shp", ".shx", ".DBF"})
+      EXPECT_FALSE(fs::exists(Work(std::string("in") + ext))) << ext;
 
     // Without it the file converts as it always did, and --verbose says what was not read.
     r = Run({"--verbose", "in.gcp"});
@@ -255,7 +509,9 @@ TEST_F(CliFields, PrjIsCopiedBesideTheSet) {
   fs::remove(Work("survey.shp"));
   r = Run({"--prj", "missing.prj", "survey.gcp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "lodrin-convert: survey.gcp: Cannot read the projection file missing.prj: No such file or directory\n");
+  EXPECT_EQ(
+      r.err,
+      "lodrin-convert: survey.gcp: Cannot read the projection file missing.prj: No such file or directory\n");
   EXPECT_FALSE(fs::exists(Work("survey.shp")));
   // No other output of the call replaces the projection file.
   WriteText(Work("other.shx"), wkt);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,18 @@ DbfBytes With32(DbfBytes f, std::size_t at, std::int32_t v) {
 DbfBytes Cut(DbfBytes f, std::size_t size) {
   f.resize(size);
   return f;
+}
+// The terminator after the descriptors taken out, the header length ending at the last one.
+DbfBytes WithoutTerminator(DbfBytes f) {
+  const std::size_t at = std::size_t{f.at(8)} | std::size_t{f.at(9)} << 8;
+  f.erase(f.begin() + static_cast<std::ptrdiff_t>(at) - 1);
+  return With16(f, 8, static_cast<std::uint16_t>(at - 1));
+}
+
+std::uint32_t ReadLE32Of(const DbfBytes& f, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t k = 0; k < 4; ++k) v |= std::uint32_t{f.at(at + k)} << (8 * k);
+  return v;
 }
 
 // ID N(4), NAME C(6): header length 97, record length 11, three records, end mark at 130.
@@ -167,7 +180,8 @@ TEST_F(DbfTableTest, DamagedHeadersAreRefusedOrBounded) {
   const Case cases[] = {
       {"sound", kBase, 0, 3, 2},
       {"empty file", {}, kNotATable, 0, 0},
-      {"unknown version", WithByte(kBase, 0, 0x02), kNotATable, 0, 0},
+      {"another version, record length wider than the fields", WithByte(With16(kBase, 10, 12), 0, 0x02),
+       kNotATable, 0, 0},
       {"truncated header", Cut(kBase, 20), kDamaged, 0, 0},
       {"header without descriptors", Cut(kBase, 32), kDamaged, 0, 0},
       {"header length below 33", With16(kBase, 8, 32), kDamaged, 0, 0},
@@ -179,10 +193,15 @@ TEST_F(DbfTableTest, DamagedHeadersAreRefusedOrBounded) {
       {"one field longer than the record", WithByte(kBase, 80, 200), kDamaged, 0, 0},
       {"no field", Table({}, {}), kDamaged, 0, 0},
       {"terminator missing", WithByte(kBase, 96, ' '), 0, 3, 2},
+      {"no terminator, header length at the last descriptor's end", WithoutTerminator(kBase), 0, 3, 2},
+      {"fields one byte wider than the record", With16(kBase, 10, 10), kDamaged, 0, 0},
       {"terminator before the header length", WithByte(kBase, 64, 0x0D), 0, 3, 1},
       {"record count larger than the file", With32(kBase, 4, 1000), 0, 3, 2},
-      {"largest record count", With32(kBase, 4, std::numeric_limits<std::int32_t>::max()), 0, 3, 2},
-      {"negative record count", With32(kBase, 4, -5), 0, 0, 2},
+      {"largest signed record count", With32(kBase, 4, std::numeric_limits<std::int32_t>::max()), 0, 3, 2},
+      // The count is unsigned: 2^31 and more are counts like others, bounded by the file.
+      {"record count 2^31", With32(kBase, 4, std::numeric_limits<std::int32_t>::min()), 0, 3, 2},
+      {"largest record count", With32(kBase, 4, -1), 0, 3, 2},
+      {"record count 2^32 - 5", With32(kBase, 4, -5), 0, 3, 2},
       {"last record cut", Cut(kBase, 97 + 2 * 11 + 5), 0, 2, 2},
       {"end mark missing", Cut(kBase, 130), 0, 3, 2},
       {"records beyond the count", With32(kBase, 4, 1), 0, 1, 2},
@@ -193,6 +212,9 @@ TEST_F(DbfTableTest, DamagedHeadersAreRefusedOrBounded) {
     EXPECT_EQ(OpenBytes(c.bytes), c.code);
     EXPECT_EQ(table_.RecordCount(), c.records);
     EXPECT_EQ(table_.Fields().size(), c.fields);
+    if (c.code == 0) {
+      EXPECT_EQ(table_.StatedCount(), ReadLE32Of(c.bytes, 4)) << "as stored";
+    }
     switch (c.code) {
       case 0:
         EXPECT_EQ(table_.Error(), "");
@@ -225,6 +247,12 @@ TEST_F(DbfTableTest, RefusalsSayWhy) {
       {"header length beyond the file", With16(kBase, 8, 200),
        "the table's header is damaged: its header length 200 reaches past the file's end at 131"},
       {"no field", Table({}, {}), "the table's header is damaged: it has no field"},
+      {"fields one byte wider than the record", With16(kBase, 10, 10),
+       "the table's header is damaged: its fields need 11 bytes but a record holds 10"},
+      {"31 bytes", Cut(kBase, 31), "the table's header is damaged: the file ends inside its 32-byte header"},
+      {"32 bytes", Cut(kBase, 32),
+       "the table's header is damaged: its header length 97 reaches past the file's end at 32"},
+      {"another version, 31 bytes", WithByte(Cut(kBase, 31), 0, 0x02), "not a dBase table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,15 +261,113 @@ TEST_F(DbfTableTest, RefusalsSayWhy) {
   }
 }
 
-TEST_F(DbfTableTest, VersionBytesOfTheSameLayoutAreRead) {
+// Any version byte is read when the header is consistent (as GDAL and shapelib read them);
+// only a known one makes an inconsistent header "damaged" rather than no table at all.
+TEST_F(DbfTableTest, VersionBytesAreJudgedByTheHeader) {
   for (const int version : {0x03, 0x83, 0x04, 0x8B, 0x8E, 0xF5, 0x30, 0x31, 0x32}) {
     SCOPED_TRACE(version);
     EXPECT_EQ(OpenBytes(WithByte(kBase, 0, static_cast<std::uint8_t>(version))), 0);
     EXPECT_EQ(table_.Value(2, 0), "3");
+    // Bounded to the file, as for any known version.
+    EXPECT_EQ(OpenBytes(WithByte(With32(kBase, 4, 1000), 0, static_cast<std::uint8_t>(version))), 0);
+    EXPECT_EQ(table_.RecordCount(), 3);
   }
-  for (const int version : {0x00, 0x02, 0x05, 0x43, 0x7B, 0xFB, 0xFF}) {
+  for (const int version : {0x02, 0x05, 0x43, 0x63, 0xCB, 0xE5, 0xFB, 0x00, 0x7B, 0xFF}) {
     SCOPED_TRACE(version);
-    EXPECT_EQ(OpenBytes(WithByte(kBase, 0, static_cast<std::uint8_t>(version))), dbf_result::kNotATable);
+    const auto v = static_cast<std::uint8_t>(version);
+    EXPECT_EQ(OpenBytes(WithByte(kBase, 0, v)), 0) << table_.Error();
+    EXPECT_EQ(table_.RecordCount(), 3);
+    EXPECT_EQ(table_.Value(0, 1), "Alpha");
+    EXPECT_EQ(OpenBytes(WithByte(Cut(kBase, 130), 0, v)), 0) << "without the end mark";
+    EXPECT_EQ(OpenBytes(WithByte(WithoutTerminator(kBase), 0, v)), dbf_result::kNotATable) << "no terminator";
+    const DbfBytes inconsistent[] = {
+        WithByte(kBase, 96, ' '),   // no terminator
+        With32(kBase, 4, 4),        // more records counted than the file holds
+        With16(kBase, 10, 12),      // a record longer than its fields
+        WithByte(kBase, 64, 0x0D),  // a terminator before the last field
+        WithByte(kBase, 48, 0),     // a field of length 0
+        WithByte(kBase, 43, 0x01),  // a type byte that is no letter
+        With16(kBase, 8, 33),       // header length without room for a descriptor
+        Cut(kBase, 20),             // shorter than a header
+    };
+    for (std::size_t k = 0; k < std::size(inconsistent); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(OpenBytes(WithByte(inconsistent[k], 0, v)), dbf_result::kNotATable);
+      EXPECT_EQ(table_.Error(), "not a dBase table");
+    }
+  }
+}
+
+// Field names padded with blanks are found by the name without them.
+TEST_F(DbfTableTest, TrailingBlanksOfFieldNamesDoNotCount) {
+  ASSERT_EQ(OpenBytes(Table({{"NAME ", 'C', 2}, {"ID  ", 'N', 2}}, {" ab 7"})), 0);
+  EXPECT_EQ(table_.FieldNames(), "NAME, ID");
+  EXPECT_EQ(table_.FindField("NAME"), 0);
+  EXPECT_EQ(table_.FindField("id"), 1);
+  EXPECT_EQ(table_.Value(0, 0), "ab");
+}
+
+// What values mean (Text): FoxPro's binary numbers and dates decoded, null dates and numbers
+// empty, everything else as Value gives it.
+TEST_F(DbfTableTest, TextDecodesBinaryFieldsAndNulls) {
+  using namespace std::string_literals;
+  const auto le = [](std::uint64_t v, int bytes) {
+    std::string out;
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>(v >> (8 * k));
+    return out;
+  };
+  const auto dbl = [&le](double d) { return le(std::bit_cast<std::uint64_t>(d), 8); };
+  const auto time = [&le](std::uint32_t day, std::uint32_t ms) { return le(day, 4) + le(ms, 4); };
+  struct Case {
+    const char* name;
+    char type;
+    std::string stored;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"integer 42 (its bytes are '*' and NULs)", 'I', "*\0\0\0"s, "42"},
+      {"integer -7", 'I', le(0xFFFFFFF9u, 4), "-7"},
+      {"integer 0", 'I', le(0, 4), "0"},
+      {"integer 32 (a blank and NULs)", 'I', " \0\0\0"s, "32"},
+      {"largest integer", 'I', le(0x7FFFFFFF, 4), "2147483647"},
+      {"smallest integer", 'I', le(0x80000000u, 4), "-2147483648"},
+      {"integer of blanks", 'I', "    ", ""},
+      {"integer of another length: text", 'I', "  12 ", "12"},
+      {"double", 'B', dbl(3.25), "3.25"},
+      {"double -0.1", 'B', dbl(-0.1), "-0.1"},
+      {"double 1e20", 'B', dbl(1e20), "1e+20"},
+      {"double 0", 'B', dbl(0.0), "0"},
+      {"double not a number", 'B', dbl(std::numeric_limits<double>::quiet_NaN()), ""},
+      {"double of blanks", 'B', "        ", ""},
+      {"dBase's binary memo block (10 bytes of text)", 'B', "        17", "17"},
+      {"currency", 'Y', le(123456789, 8), "12345.6789"},
+      {"currency -0.0005", 'Y', le(static_cast<std::uint64_t>(-5), 8), "-0.0005"},
+      {"currency 0", 'Y', le(0, 8), "0.0000"},
+      {"smallest currency", 'Y', le(std::uint64_t{1} << 63, 8), "-922337203685477.5808"},
+      {"date and time", 'T', time(2460448, (13 * 3600 + 5 * 60 + 9) * 1000 + 250), "2024-05-17T13:05:09.250"},
+      {"date and time at midnight", 'T', time(2451544, 0), "1999-12-31T00:00:00"},
+      {"first day of 1970", 'T', time(2440588, 1000), "1970-01-01T00:00:01"},
+      {"a leap day", 'T', time(2451604, 86399999), "2000-02-29T23:59:59.999"},
+      {"empty date and time", 'T', time(0, 0), ""},
+      {"a time outside the day", 'T', time(2460448, 86400000), "2024-05-17"},
+      {"null date of zeros", 'D', "00000000", ""},
+      {"null date of blanks", 'D', "        ", ""},
+      {"date", 'D', "20240517", "20240517"},
+      {"number", 'N', "    12.5", "12.5"},
+      {"number of asterisks", 'N', "********", ""},
+      {"float of asterisks", 'F', "********", ""},
+      {"text of asterisks", 'C', "**      ", "**"},
+      {"logical", 'L', "T", "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto length = static_cast<std::uint8_t>(c.stored.size());
+    ASSERT_EQ(OpenBytes(Table({{"V", c.type, length}, {"W", 'C', 1}}, {" " + c.stored + "w"})), 0);
+    std::string buffer;
+    EXPECT_EQ(table_.Text(0, 0, buffer), c.text);
+    EXPECT_EQ(table_.Text(0, 1, buffer), "w");
+    EXPECT_EQ(table_.Text(1, 0, buffer), "");
+    EXPECT_EQ(table_.Text(0, 2, buffer), "");
   }
 }
 
