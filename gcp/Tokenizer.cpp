@@ -54,6 +54,17 @@ std::string_view NextTokenView(std::string_view delimiters) {
   if (state.cursor <= state.text.size() + 1) ++state.cursor;
   return token;
 }
+
+void NextGcpTokens(std::span<std::string_view> tokens) {
+  TokenState& state = State();
+  const std::string_view text = state.text;
+  std::size_t cursor = state.cursor;
+  for (std::string_view& token : tokens) {
+    token = ExtractWith(text, cursor, [](char c) { return c == ' ' || c == '\t'; });
+    if (cursor <= text.size() + 1) ++cursor;
+  }
+  state.cursor = cursor;
+}
 }  // namespace detail
 
 std::string NextToken(std::string_view delimiters) { return std::string(detail::NextTokenView(delimiters)); }

@@ -71,6 +71,26 @@ TEST(NextTokenTest, SetTokenTextStartsOver) {
   EXPECT_EQ(NextToken(kGcpDelimiters), "");
 }
 
+// The batch form gives exactly what as many single calls give, and leaves the cursor where
+// they leave it (a further single call goes on from there).
+TEST(NextTokenTest, GcpTokensInOneCallEqualSingleCalls) {
+  const char* texts[] = {"", " ", "P1", "  P1\t\tYes  1.5 ", "a b c d e f g h i j", "a\t\t\t", "\t a \t b", "x y "};
+  for (const char* text : texts) {
+    for (std::size_t count = 0; count <= 10; ++count) {
+      SCOPED_TRACE(std::string("\"") + text + "\" count " + std::to_string(count));
+      SetTokenText(text);
+      std::vector<std::string> single;
+      for (std::size_t k = 0; k <= count; ++k) single.push_back(NextToken(kGcpDelimiters));
+      SetTokenText(text);
+      std::vector<std::string_view> batch(count);
+      detail::NextGcpTokens(batch);
+      std::vector<std::string> got(batch.begin(), batch.end());
+      got.push_back(NextToken(kGcpDelimiters));
+      EXPECT_EQ(got, single);
+    }
+  }
+}
+
 TEST(NextTokenTest, TheSharedTextIsACopy) {
   std::string line = "alpha beta";
   SetTokenText(line);
