@@ -76,8 +76,8 @@ class GcpReadReport {
   Kind crLineEnds;
   std::uint64_t endMarkLine = 0;  // the line of an end mark with text after it; 0 when none
 
-  // True when the file held nothing but point lines with readable numbers, header lines and
-  // empty lines.
+  // True when the file held nothing but point lines of at most seven fields with readable
+  // numbers, header lines and empty lines, each ended by LF (with or without CR) or the end.
   bool Clean() const noexcept {
     return skipped.count == 0 && unreadable.count == 0 && binary.count == 0 && extraFields.count == 0 &&
            crLineEnds.count == 0 && endMarkLine == 0;

@@ -238,8 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reported && partial.Text() != report.Text()) std::abort();
   }
 
-  // A byte order mark at the start: the file reads as the same bytes without it.
-  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+  // A byte order mark at the start: the file reads as the same bytes without it (unless those
+  // start with a second mark, which is text of the first line and is not skipped).
+  const auto markAt = [&](std::size_t at) {
+    return size >= at + 3 && data[at] == 0xEF && data[at + 1] == 0xBB && data[at + 2] == 0xBF;
+  };
+  if (markAt(0) && !markAt(3)) {
     static lodrin::fuzz::ScratchFile bare(lodrin::fuzz::Scratch().File("bare.gcp"));
     bare.Write(bytes.subspan(3));
     static lodrin::TGCPList withoutMark;
