@@ -145,16 +145,15 @@ bool ReadGcpPoints(const std::string& path, bool allFields, GcpReadReport* repor
         if (const std::size_t joined = reader.JoinedLineEnds(); joined != 0) report->crLineEnds.Add(number, joined);
       }
       if (!IsPointLine(line)) continue;
-      SetTokenText(line);
       if (report == nullptr && !allFields) {
         std::string_view fields[6];
-        detail::NextGcpTokens(fields);
+        detail::GcpTokens(line, fields);
         point.mapX = StrToFloatDefault(fields[4], 0.0);
         point.mapY = StrToFloatDefault(fields[5], 0.0);
       } else {
         // The seven fields and, for the report, what follows them: text there is an eighth.
         std::string_view fields[8];
-        detail::NextGcpTokens(std::span(fields).first(report != nullptr ? 8 : 7));
+        detail::GcpTokens(line, std::span(fields).first(report != nullptr ? 8 : 7));
         const std::string_view name = fields[0];
         const std::string_view flag = fields[1];
         const std::string_view* const values = fields + 2;

@@ -55,15 +55,12 @@ std::string_view NextTokenView(std::string_view delimiters) {
   return token;
 }
 
-void NextGcpTokens(std::span<std::string_view> tokens) {
-  TokenState& state = State();
-  const std::string_view text = state.text;
-  std::size_t cursor = state.cursor;
+void GcpTokens(std::string_view text, std::span<std::string_view> tokens) {
+  std::size_t cursor = 1;
   for (std::string_view& token : tokens) {
     token = ExtractWith(text, cursor, [](char c) { return c == ' ' || c == '\t'; });
     if (cursor <= text.size() + 1) ++cursor;
   }
-  state.cursor = cursor;
 }
 }  // namespace detail
 

@@ -71,8 +71,8 @@ TEST(NextTokenTest, SetTokenTextStartsOver) {
   EXPECT_EQ(NextToken(kGcpDelimiters), "");
 }
 
-// The batch form gives exactly what as many single calls give, and leaves the cursor where
-// they leave it (a further single call goes on from there).
+// The batch form gives exactly what as many single calls on the same text give, and leaves
+// the shared text and its cursor alone.
 TEST(NextTokenTest, GcpTokensInOneCallEqualSingleCalls) {
   const char* texts[] = {"", " ", "P1", "  P1\t\tYes  1.5 ", "a b c d e f g h i j", "a\t\t\t", "\t a \t b", "x y "};
   for (const char* text : texts) {
@@ -80,13 +80,18 @@ TEST(NextTokenTest, GcpTokensInOneCallEqualSingleCalls) {
       SCOPED_TRACE(std::string("\"") + text + "\" count " + std::to_string(count));
       SetTokenText(text);
       std::vector<std::string> single;
-      for (std::size_t k = 0; k <= count; ++k) single.push_back(NextToken(kGcpDelimiters));
-      SetTokenText(text);
+      for (std::size_t k = 0; k < count; ++k) single.push_back(NextToken(kGcpDelimiters));
+      SetTokenText("other text");
+      EXPECT_EQ(NextToken(kGcpDelimiters), "other");
+      const std::string copy = text;
       std::vector<std::string_view> batch(count);
-      detail::NextGcpTokens(batch);
-      std::vector<std::string> got(batch.begin(), batch.end());
-      got.push_back(NextToken(kGcpDelimiters));
-      EXPECT_EQ(got, single);
+      detail::GcpTokens(copy, batch);
+      for (const std::string_view token : batch) {
+        if (token.empty()) continue;
+        EXPECT_TRUE(token.data() >= copy.data() && token.data() + token.size() <= copy.data() + copy.size());
+      }
+      EXPECT_EQ(std::vector<std::string>(batch.begin(), batch.end()), single);
+      EXPECT_EQ(NextToken(kGcpDelimiters), "text");
     }
   }
 }
