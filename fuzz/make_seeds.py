@@ -107,6 +107,9 @@ def seeds_gcp():
     put("gcp", "comments_blanks", b"; comment\r\n\r\n ;name Yes 1 2 3 4 5\r\n;s=lower\r\nonlyname\r\n   \t \r\n")
     put("gcp", "xyz_columns", b"header line\r\nP1 100.0 200.0 10.0\r\nP2 101,5 201,5 11\r\n")
     put("gcp", "odd_numbers", b"N Yes 1.2.3 abc 1e999 -1e-999 1,2,3 + - . e5\r\n")
+    put("gcp", "byte_order_mark", b"\xef\xbb\xbf;S=scale\r\nP1\tYes\t0\t0\t1\t2\t3\r\n")
+    put("gcp", "cr_only_fields", b"P1\tYes\t0\t0\t5\t6\t7\t\rP2\tYes\t0\t0\t5\t6\t7\t\r"
+                                 b"P3 Yes 0 0 1 2 3 4 5\r\r\nP4 Yes 0 0 1 2 3 \t \r\n")
 
 
 def seeds_numbers():

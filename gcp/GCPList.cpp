@@ -278,6 +278,7 @@ bool TGCPList::LoadFromFile(const std::string& path) {
   try {
     TReadLine reader(path);
     reader.Reset();
+    reader.SkipByteOrderMark();
     std::string_view line;
     std::string scratch;
     while (reader.NextLineView(line, scratch)) {
@@ -315,6 +316,7 @@ bool TGCPList::LoadColumns(const std::string& path, bool yxz) {
   try {
     TReadLine reader(path);
     reader.Reset();
+    reader.SkipByteOrderMark();
     std::string line;
     if (yxz) reader.NextLine(line);  // the first line is not data
     int number = 0;

@@ -28,6 +28,8 @@ std::string GcpReadReport::Text() const {
   AppendKind(text, skipped, "line skipped", "lines skipped");
   AppendKind(text, unreadable, "number unreadable", "numbers unreadable");
   AppendKind(text, binary, "line with NUL bytes", "lines with NUL bytes");
+  AppendKind(text, extraFields, "line with more than 7 fields", "lines with more than 7 fields");
+  AppendKind(text, crLineEnds, "line end of CR without LF", "line ends of CR without LF");
   if (endMarkLine != 0) {
     if (!text.empty()) text += "; ";
     text += "text after an end mark on line " + std::to_string(endMarkLine) + " not read";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,13 @@ struct GcpLinePoint {
 // What a read met besides readable points, counted per kind with the first line numbers
 // (1-based): non-empty lines skipped (comment lines other than the header lines), numbers that
 // could not be read and became 0 (a value field that is present but not a number, or a missing
-// MapX or MapY), lines with NUL bytes (binary data), and an end mark (byte 26 at the start of a
-// line) with text after it, which is not read.
+// MapX or MapY), lines with NUL bytes (binary data), point lines with more than seven fields
+// (the further ones are not read), line ends of CR without LF (the line reader joins the lines
+// they end, so points are lost), and an end mark (byte 26 at the start of a line) with text
+// after it, which is not read.
+//
+// A field is what the tokenizer gives: a run of characters other than blank and tab. Blanks and
+// tabs after the seventh field make no eighth; only text after them does.
 class GcpReadReport {
  public:
   // Line numbers listed per kind; further ones are only counted.
@@ -52,8 +58,8 @@ class GcpReadReport {
     std::uint64_t count = 0;
     std::vector<std::uint64_t> lines;  // the first kListedLines distinct line numbers
     bool more = false;                 // further lines had this kind too
-    void Add(std::uint64_t line) {
-      ++count;
+    void Add(std::uint64_t line, std::uint64_t times = 1) {
+      count += times;
       if (!lines.empty() && lines.back() == line) return;
       if (lines.size() < kListedLines) {
         lines.push_back(line);
@@ -66,12 +72,15 @@ class GcpReadReport {
   Kind skipped;
   Kind unreadable;
   Kind binary;
+  Kind extraFields;
+  Kind crLineEnds;
   std::uint64_t endMarkLine = 0;  // the line of an end mark with text after it; 0 when none
 
-  // True when the file held nothing but point lines with readable numbers, header lines and
-  // empty lines.
+  // True when the file held nothing but point lines of at most seven fields with readable
+  // numbers, header lines and empty lines, each ended by LF (with or without CR) or the end.
   bool Clean() const noexcept {
-    return skipped.count == 0 && unreadable.count == 0 && binary.count == 0 && endMarkLine == 0;
+    return skipped.count == 0 && unreadable.count == 0 && binary.count == 0 && extraFields.count == 0 &&
+           crLineEnds.count == 0 && endMarkLine == 0;
   }
   // "3 lines skipped (lines 4, 9, 12); 2 numbers unreadable (lines 17, 18)"; empty when clean.
   std::string Text() const;
@@ -87,6 +96,28 @@ inline double ReportedValue(std::string_view token, std::uint64_t line, GcpReadR
   report.unreadable.Add(line);
   return 0.0;
 }
+
+// Whether a value field present in the line is a number StrToFloatDefault reads. The usual text
+// (a sign, at most 15 digits, at most one '.') is judged by a scan alone, which costs less than
+// reading its value; any other text is read. For the fields whose value the caller does not use.
+inline bool ReadableValue(std::string_view token) {
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::size_t digits = 0;
+  bool mark = false;
+  for (; p != end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      ++digits;
+    } else if (*p == '.' && !mark) {
+      mark = true;
+    } else {
+      break;
+    }
+  }
+  if (p == end && digits > 0 && digits <= 15) return true;
+  return !std::isnan(StrToFloatDefault(token, std::numeric_limits<double>::quiet_NaN()));
+}
 }  // namespace detail
 
 // Calls onPoint(point, bytesRead, fileSize) for every point line of the GCP file at path, in
@@ -100,6 +131,7 @@ bool ReadGcpPoints(const std::string& path, bool allFields, GcpReadReport* repor
   error.clear();
   try {
     TReadLine reader(path);
+    reader.SkipByteOrderMark();
     const std::uint64_t size = reader.FileSize();
     std::string_view line;
     std::string scratch;
@@ -110,25 +142,36 @@ bool ReadGcpPoints(const std::string& path, bool allFields, GcpReadReport* repor
       if (report != nullptr) {
         if (std::memchr(line.data(), '\0', line.size()) != nullptr) report->binary.Add(number);
         if (!IsPointLine(line) && !line.empty() && !IsHeaderLine(line)) report->skipped.Add(number);
+        if (const std::size_t joined = reader.JoinedLineEnds(); joined != 0) report->crLineEnds.Add(number, joined);
       }
       if (!IsPointLine(line)) continue;
-      SetTokenText(line);
       if (report == nullptr && !allFields) {
-        for (int field = 0; field < 4; ++field) (void)detail::NextTokenView(kGcpDelimiters);
-        point.mapX = StrToFloatDefault(detail::NextTokenView(kGcpDelimiters), 0.0);
-        point.mapY = StrToFloatDefault(detail::NextTokenView(kGcpDelimiters), 0.0);
+        std::string_view fields[6];
+        detail::GcpTokens(line, fields);
+        point.mapX = StrToFloatDefault(fields[4], 0.0);
+        point.mapY = StrToFloatDefault(fields[5], 0.0);
       } else {
-        const std::string_view name = detail::NextTokenView(kGcpDelimiters);
-        const std::string_view flag = detail::NextTokenView(kGcpDelimiters);
-        std::string_view values[5];
-        for (std::string_view& value : values) value = detail::NextTokenView(kGcpDelimiters);
+        // The seven fields and, for the report, what follows them: text there is an eighth.
+        std::string_view fields[8];
+        detail::GcpTokens(line, std::span(fields).first(report != nullptr ? 8 : 7));
+        const std::string_view name = fields[0];
+        const std::string_view flag = fields[1];
+        const std::string_view* const values = fields + 2;
+        if (report != nullptr && !fields[7].empty()) report->extraFields.Add(number);
         if (allFields) {
           point.name = name;
           point.enabled = flag.size() == 3 && (flag[0] | 0x20) == 'y' && (flag[1] | 0x20) == 'e' && (flag[2] | 0x20) == 's';
         }
-        double read[5];
+        double read[5] = {};
         if (report != nullptr) {
-          for (int k = 0; k < 5; ++k) read[k] = detail::ReportedValue(values[k], number, *report);
+          // Without all fields only MapX and MapY are used: the others are only judged.
+          for (int k = 0; k < 5; ++k) {
+            if (allFields || k == 2 || k == 3) {
+              read[k] = detail::ReportedValue(values[k], number, *report);
+            } else if (!values[k].empty() && !detail::ReadableValue(values[k])) {
+              report->unreadable.Add(number);
+            }
+          }
           // A point without its ground coordinates has lost them.
           if (values[2].empty()) report->unreadable.Add(number);
           if (values[3].empty()) report->unreadable.Add(number);

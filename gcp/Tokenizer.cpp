@@ -54,6 +54,14 @@ std::string_view NextTokenView(std::string_view delimiters) {
   if (state.cursor <= state.text.size() + 1) ++state.cursor;
   return token;
 }
+
+void GcpTokens(std::string_view text, std::span<std::string_view> tokens) {
+  std::size_t cursor = 1;
+  for (std::string_view& token : tokens) {
+    token = ExtractWith(text, cursor, [](char c) { return c == ' ' || c == '\t'; });
+    if (cursor <= text.size() + 1) ++cursor;
+  }
+}
 }  // namespace detail
 
 std::string NextToken(std::string_view delimiters) { return std::string(detail::NextTokenView(delimiters)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::string ExtractToken(std::string_view text, std::size_t& cursor, std::string
 namespace detail {
 // NextToken as a view into the shared text, valid until the next SetTokenText.
 std::string_view NextTokenView(std::string_view delimiters);
+// The tokens that SetTokenText(text) and as many NextTokenView(kGcpDelimiters) calls as tokens
+// has room for give, views into text, in one call that leaves the shared state alone (and so
+// needs no copy of the text).
+void GcpTokens(std::string_view text, std::span<std::string_view> tokens);
 }  // namespace detail
 
 }  // namespace lodrin

@@ -27,6 +27,17 @@ std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
   return c;
 }
 
+bool TReadLine::SkipByteOrderMark() noexcept {
+  if (position_ != -1) return false;
+  // Read, not touched in the mapping: a file shortened since it was mapped must not fault.
+  std::byte mark[3];
+  if (ReadAt(0, mark) != 3 || std::to_integer<std::uint8_t>(mark[0]) != 0xEF ||
+      std::to_integer<std::uint8_t>(mark[1]) != 0xBB || std::to_integer<std::uint8_t>(mark[2]) != 0xBF)
+    return false;
+  position_ = 2;
+  return true;
+}
+
 namespace {
 
 // The high bit of every byte of the 8 at p that is LF, byte 26 or CR, counted from the first
@@ -105,6 +116,7 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
     rest = static_cast<std::size_t>(window_begin_ + window_size_ - start);
     windowed = true;
   }
+  joined_ = 0;
   if (rest == 0 || begin[0] == kEndSignal) {
     if (position_ < INT64_MAX) ++position_;
     line = {};
@@ -144,7 +156,11 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
   }
   scratch.clear();
   for (std::size_t k = 0; k < kept; ++k) {
-    if (begin[k] != '\r') scratch.push_back(begin[k]);
+    if (begin[k] != '\r') {
+      scratch.push_back(begin[k]);
+    } else if (k + 1 < kept && begin[k + 1] != '\r') {
+      ++joined_;
+    }
   }
   line = scratch;
   return true;

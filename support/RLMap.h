@@ -1,6 +1,7 @@
 // TReadLine: a text file read one line at a time through a read-only mapping.
 // A line ends at LF or at the end of the file; CR bytes are dropped wherever they stand;
 // byte 26 (0x1A) ends a line and, at the start of a line or past the end, is the end signal.
+// A reader of text may skip a UTF-8 byte order mark at the start (SkipByteOrderMark).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ class TReadLine : public TMap {
 
   // Back to before the first byte.
   void Reset() noexcept { position_ = -1; }
+  // Before the first byte: steps over a UTF-8 byte order mark (EF BB BF) when the file starts
+  // with one, so that the first line starts after it. True when one was skipped.
+  bool SkipByteOrderMark() noexcept;
   // The next byte; 26 at and after the end of the file.
   std::uint8_t ReadChar(std::uint8_t& c);
   // The next line without its LF and CR bytes, or the one-character end signal.
@@ -43,6 +47,11 @@ class TReadLine : public TMap {
   // of the data it raises EReadLineError (kFileChangedMessage) instead of returning false when
   // the file was shortened while it was read, since the lines read then are not its content.
   bool NextLineView(std::string_view& line, std::string& scratch);
+
+  // The CR bytes of the line NextLineView gave last that were line ends of their own: a CR
+  // (or a run of them) with more text of the line after it, which the rule above joins to the
+  // text before it. A CR before LF, byte 26 or the end of the file is none. 0 for most lines.
+  std::size_t JoinedLineEnds() const noexcept { return joined_; }
 
   // After the end signal: whether the file holds more than line ends and further end marks
   // past it, i.e. the end signal was an end mark at the start of a line with text after it.
@@ -59,6 +68,7 @@ class TReadLine : public TMap {
 
   static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
   std::int64_t position_ = -1;
+  std::size_t joined_ = 0;
   // The piece of the file read last for NextLineView: window_size_ bytes from window_begin_.
   std::unique_ptr<std::byte[]> window_;
   std::uint64_t window_begin_ = 0;

@@ -207,7 +207,8 @@ int RunBatch(const Options& options, const Streams& streams) {
     std::uint64_t points = 0;
     convert.pointCount = &points;
     std::string report;
-    if (verbose) convert.report = &report;
+    // A GCP file's read report is always gathered: what was not read is said even without -v.
+    if (verbose || job.direction == Direction::kGcpToShape) convert.report = &report;
     // -v says when an earlier output was there and is now replaced.
     const bool replaced = verbose && ExistingOutput(job, prjKey).has_value();
     ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
@@ -230,6 +231,9 @@ int RunBatch(const Options& options, const Streams& streams) {
       continue;
     }
     for (const std::string& output : outputs) written.emplace(FileKey(output), job.input);
+    if (!quiet && job.direction == Direction::kGcpToShape && !report.empty())
+      std::fprintf(streams.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
+                   job.input.c_str(), OneLine(report).c_str());
     if (verbose)
       std::fprintf(streams.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
                    replaced ? " (replaced)" : "", static_cast<unsigned long long>(points), points == 1 ? "" : "s", report.empty() ? "" : "; ",

@@ -268,7 +268,9 @@ GCP to shape:
       --all-columns      also write the table fields USED, IMAGE_X and IMAGE_Y
       --prj FILE         write a copy of FILE as the set's .prj
       --strict           a GCP file with a skipped comment line, an unreadable number,
-                         text after an end mark or binary data fails; nothing is written
+                         text after an end mark, binary data, more than 7 fields or
+                         CR line ends without LF fails; nothing is written (without it
+                         such a file converts with a warning)
 
 Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 )";

@@ -2,8 +2,11 @@
 // and the point stream (with its report) read the input as a file, and SaveToFile writes what
 // LoadFromFile read. Besides the sanitizers it checks what holds for every input: a non-empty
 // file always reads to its end, every point comes from a non-empty line, the stream gives
-// the points LoadFromFile gives, a list that was read is written without an error, and the
-// written file reads back to the same names and flags.
+// the points LoadFromFile gives (with all fields, and only MapX and MapY with and without its
+// report), its report is the same whether or not it reads all fields, it counts the lines of
+// more than seven fields and the line ends of CR without LF that a direct scan of the lines
+// finds, a byte order mark at the start reads as a file without it, a list that was read is
+// written without an error, and the written file reads back to the same names and flags.
 //
 // Many inputs differ only in what the reader drops (comments, blanks, CR bytes, surplus
 // fields, number spellings) and read to a list met before. The written file and its reading
@@ -102,16 +105,26 @@ bool SavedBefore(std::uint64_t fingerprint) {
 
 // Saves a list that was read, reads the file back and checks that names and flags survive,
 // except that a name starting with ';' makes an unindented line a comment; an empty name
-// comes back as the point's position.
+// comes back as the point's position. A name that starts with a byte order mark (only a line
+// after the first can give one) and is written at the very start of the file loses the mark,
+// which the reader skips there; what remains is read as any line.
 void CheckSaved(lodrin::TGCPList& list, const std::string& output) {
   if (!list.SaveToFile(output) || messages != 0) std::abort();
   static lodrin::TGCPList again;
   Renew(again);
   if (!again.LoadFromFile(output)) std::abort();
+  const bool headers = !list.HeaderS.empty() && !list.HeaderD.empty() && !list.HeaderP.empty();
   int k = 0;
   for (int i = 0; i < list.Count(); ++i) {
     const lodrin::TGCPoint& point = *list.Items(i);
     std::string_view name = point.GetName();
+    if (i == 0 && !list.Indented && !headers && name.starts_with("\xEF\xBB\xBF")) {
+      name.remove_prefix(3);
+      if (name.empty()) {  // the line starts with its tab: its fields move up by one
+        if (again.Items(k++) == nullptr) std::abort();
+        continue;
+      }
+    }
     if (!list.Indented && !name.empty() && name[0] == ';') continue;
     char digits[16];
     if (name.empty()) name = std::string_view(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
@@ -120,6 +133,53 @@ void CheckSaved(lodrin::TGCPList& list, const std::string& output) {
   }
   if (k != again.Count()) std::abort();
   again.Clear();
+}
+
+// What the report must count, found directly: the lines of more than seven fields (runs of
+// bytes other than blank and tab) among the point lines, and the CR bytes followed by a byte of
+// their line other than CR. Lines as the line reader's rule makes them, after a byte order mark.
+struct DirectCounts {
+  std::uint64_t extraFields = 0;
+  std::uint64_t crLineEnds = 0;
+};
+DirectCounts CountDirectly(std::span<const std::uint8_t> bytes) {
+  DirectCounts counts;
+  std::size_t pos = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  while (pos < bytes.size() && bytes[pos] != 26) {
+    std::string line;
+    for (; pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != 26; ++pos) {
+      if (bytes[pos] != '\r') {
+        line += static_cast<char>(bytes[pos]);
+      } else if (pos + 1 < bytes.size() && bytes[pos + 1] != '\r' && bytes[pos + 1] != '\n' && bytes[pos + 1] != 26) {
+        ++counts.crLineEnds;
+      }
+    }
+    ++pos;
+    if (line.empty() || line[0] == ';') continue;
+    int fields = 0;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      const bool blank = line[k] == ' ' || line[k] == '\t';
+      if (!blank && (k == 0 || line[k - 1] == ' ' || line[k - 1] == '\t')) ++fields;
+    }
+    counts.extraFields += fields > 7;
+  }
+  return counts;
+}
+
+// The points and headers of a list, to compare two reads.
+bool SameList(const lodrin::TGCPList& a, const lodrin::TGCPList& b) {
+  if (a.Count() != b.Count() || a.HeaderS != b.HeaderS || a.HeaderD != b.HeaderD || a.HeaderP != b.HeaderP) return false;
+  for (int i = 0; i < a.Count(); ++i) {
+    const lodrin::TGCPoint& p = *a.Items(i);
+    const lodrin::TGCPoint& q = *b.Items(i);
+    if (p.GetName() != q.GetName() || p.GetEnabled() != q.GetEnabled()) return false;
+    for (int k = 0; k < 5; ++k) {
+      const double u[] = {p.GetImageX(), p.GetImageY(), p.GetMapX(), p.GetMapY(), p.GetMapZ()};
+      const double v[] = {q.GetImageX(), q.GetImageY(), q.GetMapX(), q.GetMapY(), q.GetMapZ()};
+      if (std::memcmp(&u[k], &v[k], sizeof(double)) != 0) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,6 +217,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       error);
   if (read != loaded || streamed != list.Count()) std::abort();
   if (read && report.Clean() != report.Text().empty()) std::abort();
+  if (read) {
+    const DirectCounts direct = CountDirectly(bytes);
+    if (report.extraFields.count != direct.extraFields || report.crLineEnds.count != direct.crLineEnds) std::abort();
+  }
+
+  // MapX and MapY alone, with the report (as the command line reads) and without it (as the
+  // window reads): the same values, and the same report as with every field.
+  for (const bool reported : {true, false}) {
+    lodrin::GcpReadReport partial;
+    int k = 0;
+    const bool again = lodrin::ReadGcpPoints(
+        path, false, reported ? &partial : nullptr,
+        [&](const lodrin::GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+          const lodrin::TGCPoint* point = list.Items(k++);
+          if (point == nullptr || point->GetMapX() != p.mapX || point->GetMapY() != p.mapY) std::abort();
+        },
+        error);
+    if (again != read || k != streamed) std::abort();
+    if (reported && partial.Text() != report.Text()) std::abort();
+  }
+
+  // A byte order mark at the start: the file reads as the same bytes without it (unless those
+  // start with a second mark, which is text of the first line and is not skipped).
+  const auto markAt = [&](std::size_t at) {
+    return size >= at + 3 && data[at] == 0xEF && data[at + 1] == 0xBB && data[at + 2] == 0xBF;
+  };
+  if (markAt(0) && !markAt(3)) {
+    static lodrin::fuzz::ScratchFile bare(lodrin::fuzz::Scratch().File("bare.gcp"));
+    bare.Write(bytes.subspan(3));
+    static lodrin::TGCPList withoutMark;
+    Renew(withoutMark);
+    withoutMark.Indented = list.Indented;
+    if (withoutMark.LoadFromFile(bare.Path()) != (size > 3) || (size > 3 && !SameList(list, withoutMark))) std::abort();
+    withoutMark.Clear();
+  }
 
   if (list.Count() == 0) {
     if (list.SaveToFile(output)) std::abort();  // an empty list writes nothing

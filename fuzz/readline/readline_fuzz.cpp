@@ -1,16 +1,49 @@
 // The line reader over arbitrary bytes: every line must come from inside the file, and the
-// end signal must come after at most one call per byte.
+// end signal must come after at most one call per byte. The lines, and the CR bytes each line
+// joined (JoinedLineEnds), must be what the rules give read directly from the bytes, without
+// and with a byte order mark skipped (SkipByteOrderMark).
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_files.h"
 #include "support/RLMap.h"
 
+namespace {
+
+// The rules directly: a line runs to LF or byte 26 (consumed) or the end of the file, CR
+// bytes are dropped, a CR followed by a byte of its line other than CR is a joined line end,
+// and byte 26 or the end of the file at a line's start ends the data.
+void ReadDirectly(std::span<const std::uint8_t> bytes, std::size_t pos, std::vector<std::string>& lines,
+                  std::vector<std::size_t>& joined) {
+  lines.clear();
+  joined.clear();
+  while (pos < bytes.size() && bytes[pos] != 26) {
+    std::string line;
+    std::size_t count = 0;
+    for (; pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != 26; ++pos) {
+      if (bytes[pos] != '\r') {
+        line += static_cast<char>(bytes[pos]);
+      } else if (pos + 1 < bytes.size() && bytes[pos + 1] != '\r' && bytes[pos + 1] != '\n' && bytes[pos + 1] != 26) {
+        ++count;
+      }
+    }
+    ++pos;
+    lines.push_back(std::move(line));
+    joined.push_back(count);
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One file on tmpfs, kept open and rewritten in place for every input.
   static lodrin::fuzz::ScratchFile file(lodrin::fuzz::Scratch().File("in.txt"));
-  file.Write({data, size});
+  const std::span<const std::uint8_t> bytes(data, size);
+  file.Write(bytes);
   try {
     lodrin::TReadLine reader(file.Path());
     static std::string line;
@@ -24,6 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t c = 0;
     for (std::size_t i = 0; i <= size; ++i) reader.ReadChar(c);
     if (c != 26) std::abort();
+
+    const bool mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    static std::vector<std::string> expected;
+    static std::vector<std::size_t> expectedJoined;
+    for (const bool skip : {false, true}) {
+      reader.Reset();
+      // Without the request a mark is text of the first line.
+      if (skip && reader.SkipByteOrderMark() != mark) std::abort();
+      ReadDirectly(bytes, skip && mark ? 3 : 0, expected, expectedJoined);
+      std::string_view view;
+      static std::string scratch;
+      std::size_t k = 0;
+      while (reader.NextLineView(view, scratch)) {
+        if (k >= expected.size() || view != expected[k] || reader.JoinedLineEnds() != expectedJoined[k]) std::abort();
+        ++k;
+      }
+      if (k != expected.size()) std::abort();
+    }
   } catch (const lodrin::EReadLineError&) {
     if (size != 0) std::abort();  // only an empty file cannot be read
   }

@@ -90,6 +90,10 @@ TEST_F(GCPLoadTest, LineCases) {
       {"long name", "a-very-long-point-name-beyond-small-storage-1234567890 Yes 1\n",
        {{"a-very-long-point-name-beyond-small-storage-1234567890", true, 1, 0, 0, 0, 0}}},
       {"high bytes in a name", "\xe9t\xe9 yes\n", {{"\xe9t\xe9", true, 0, 0, 0, 0, 0}}},
+      {"byte order mark before a data line", "\xEF\xBB\xBFP1 Yes 1\n", {{"P1", true, 1, 0, 0, 0, 0}}},
+      {"byte order mark before an empty line", "\xEF\xBB\xBF\r\nP1\n", {{"P1", false, 0, 0, 0, 0, 0}}},
+      {"byte order mark later is text", "a\n\xEF\xBB\xBFP1\n",
+       {{"a", false, 0, 0, 0, 0, 0}, {"\xEF\xBB\xBFP1", false, 0, 0, 0, 0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +122,7 @@ TEST_F(GCPLoadTest, HeaderLines) {
       {"lower case skipped", ";s=abc\n;d=x\n;p=y\n", "keep", "keep", "keep"},
       {"other comment", ";X=abc\n;S abc\n;S\n", "keep", "keep", "keep"},
       {"indented header is data", " ;S=abc\n", "keep", "keep", "keep"},
+      {"after a byte order mark", "\xEF\xBB\xBF;S=abc\r\n;D=d\r\n", "abc", "d", "keep"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,6 +281,19 @@ TEST_F(GCPLoadTest, XYZReader) {
   EXPECT_FALSE(list.Modified());
 }
 
+// Notepad starts its UTF-8 files with a byte order mark: the column readers skip it as well.
+TEST_F(GCPLoadTest, ColumnReadersSkipAByteOrderMark) {
+  const std::string path = File("bom.xyz");
+  WriteText(path, "\xEF\xBB\xBF" "A 1 2 3\r\n");
+  TGCPList xyz;
+  ASSERT_TRUE(xyz.LoadFromXYZFile(path));
+  ExpectPoints(xyz, {{"A", false, 0, 0, 1, 2, 3}});
+  WriteText(path, "\xEF\xBB\xBF" "10 20 30 40 50\r\n1 2 3 4 5\r\n");
+  TGCPList yxz;
+  ASSERT_TRUE(yxz.LoadFromYXZFile(path));
+  ExpectPoints(yxz, {{"0", true, 4, 5, 2, 1, 3}});
+}
+
 TEST_F(GCPLoadTest, XYZReaderNeverLeavesTheListEmpty) {
   const std::string comments = File("c.xyz");
   WriteText(comments, ";only\n\n");
@@ -341,6 +359,24 @@ TEST_F(GCPStreamTest, ReportCases) {
       {"text after an end mark", "P1 Yes 0 0 1 2 3\n\x1aP2 Yes 0 0 1 2 3\n", 1,
        "text after an end mark on line 2 not read"},
       {"an end mark at the end only", "P1 Yes 0 0 1 2 3\r\n\x1a\r\n", 1, ""},
+      {"a byte order mark before a header line", "\xEF\xBB\xBF;S=s\r\nP1\tYes\t1\t2\t3\t4\t5\r\n", 1, ""},
+      {"a byte order mark before a data line", "\xEF\xBB\xBFP1\tYes\t1\t2\t3\t4\t5\r\n", 1, ""},
+      // A field is a run of text between blanks and tabs: blanks and tabs after the seventh
+      // make no eighth field, text after them does.
+      {"more than seven fields", "P1 Yes 0 0 1 2 3 4 5\nP2 Yes 0 0 1 2 3 \t \nP3\tYes\t0\t0\t1\t2\t3\t\tx\n", 3,
+       "2 lines with more than 7 fields (lines 1, 3)"},
+      {"more long lines than listed", "a b c d e f g h\nb b c d e f g h\nc b c d e f g h\nd b c d e f g h\n"
+       "e b c d e f g h\nf b c d e f g h\n", 6,
+       "30 numbers unreadable (lines 1, 2, 3, 4, 5, ...); 6 lines with more than 7 fields (lines 1, 2, 3, 4, 5, ...)"},
+      // CR bytes are dropped, so lines ended by CR alone join: three points become one.
+      {"line ends of CR alone, a tab before each", "P1\tYes\t0\t0\t5\t6\t7\t\rP2\tYes\t0\t0\t5\t6\t7\t\r"
+       "P3\tYes\t0\t0\t5\t6\t7\t\r", 1,
+       "1 line with more than 7 fields (line 1); 2 line ends of CR without LF (line 1)"},
+      {"line ends of CR alone", "P1 Yes 0 0 5 6 7\rP2 Yes 0 0 5 6 7\r", 1,
+       "1 number unreadable (line 1); 1 line with more than 7 fields (line 1); 1 line end of CR without LF (line 1)"},
+      {"a CR inside a comment hides a point", "P0 Yes 0 0 1 2 3\n;S=s\rP1 Yes 0 0 1 2 3\n", 1,
+       "1 line end of CR without LF (line 2)"},
+      {"CR CR LF and a last CR are line ends of their own", "P1 Yes 0 0 1 2 3\r\r\nP2 Yes 0 0 1 2 3\r", 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,6 +410,19 @@ TEST_F(GCPStreamTest, ReportCases) {
         EXPECT_EQ(got.Clean(), !report || std::string(c.report).empty());
       }
     }
+  }
+}
+
+// The fields whose value a read without all fields does not use are judged by a scan; it must
+// judge every text as reading it does.
+TEST(GCPStreamValueTest, ReadableValueAgreesWithReading) {
+  const char* tokens[] = {"0.000",  "-1.5",  "+.5",     ".",    "-",   "+",    "1.2.3",  "1,5",  "1e3",
+                          "1e400",  "abc",   "0.",      "..5",  "-.",  "+-1",  "1-",     "5x",   "123456789012345",
+                          "1234567890123456", "12345678901234.5", "0000000000000000.1", ",5", "1,2,3", "\xEF\xBB\xBF" "1"};
+  for (const char* token : tokens) {
+    SCOPED_TRACE(token);
+    EXPECT_EQ(detail::ReadableValue(token),
+              !std::isnan(StrToFloatDefault(token, std::numeric_limits<double>::quiet_NaN())));
   }
 }
 

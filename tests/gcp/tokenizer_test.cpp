@@ -1,6 +1,8 @@
 // The tokenizer: ExtractToken on an explicit text and cursor, and NextToken on the shared state.
 #include "gcp/Tokenizer.h"
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,43 @@ TEST(NextTokenTest, SetTokenTextStartsOver) {
   for (int k = 0; k < 100; ++k) EXPECT_EQ(NextToken(kGcpDelimiters), "");
   SetTokenText("");
   EXPECT_EQ(NextToken(kGcpDelimiters), "");
+}
+
+// The batch form gives exactly what as many single calls on the same text give, and leaves
+// the shared text and its cursor alone.
+TEST(NextTokenTest, GcpTokensInOneCallEqualSingleCalls) {
+  const char* texts[] = {"", " ", "P1", "  P1\t\tYes  1.5 ", "a b c d e f g h i j", "a\t\t\t", "\t a \t b", "x y ",
+                         // tokens and blank runs around eight bytes long, at every offset
+                         "1234567\t12345678 123456789\t\t\t\t\t\t\t\t        x", "\t\t\t\t\t\t\t\t\tabcdefghijklmnopq",
+                         "7\tYes\t     0.000\t     0.000\t512345.678\t6123456.789\t   100.000\t  ", "a\x80\xff\x09\x20\x21\x08b"};
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  // Random runs of blanks, tabs and text, so that token and delimiter ends fall at every
+  // position of an eight-byte word.
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 40, 'x');
+    for (char& c : text) c = " \tab"[random() % 4];
+    all.push_back(text);
+  }
+  for (const std::string& text : all) {
+    for (std::size_t count = 0; count <= 10; ++count) {
+      SCOPED_TRACE("\"" + text + "\" count " + std::to_string(count));
+      SetTokenText(text);
+      std::vector<std::string> single;
+      for (std::size_t k = 0; k < count; ++k) single.push_back(NextToken(kGcpDelimiters));
+      SetTokenText("other text");
+      EXPECT_EQ(NextToken(kGcpDelimiters), "other");
+      const std::string copy = text;
+      std::vector<std::string_view> batch(count);
+      detail::GcpTokens(copy, batch);
+      for (const std::string_view token : batch) {
+        if (token.empty()) continue;
+        EXPECT_TRUE(token.data() >= copy.data() && token.data() + token.size() <= copy.data() + copy.size());
+      }
+      EXPECT_EQ(std::vector<std::string>(batch.begin(), batch.end()), single);
+      EXPECT_EQ(NextToken(kGcpDelimiters), "text");
+    }
+  }
 }
 
 TEST(NextTokenTest, TheSharedTextIsACopy) {

@@ -80,6 +80,73 @@ TEST_F(ReadLineTest, ReadCharAndResetAgreeWithReadLn) {
   EXPECT_EQ(reader.ReadLn(line), "ab");
 }
 
+// A UTF-8 byte order mark at the start is stepped over on request only, and only there: the
+// line rules stay as they are for every other byte.
+TEST_F(ReadLineTest, ByteOrderMarkSkippedOnRequestAtTheStartOnly) {
+  using L = std::vector<std::string>;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool skipped;
+    L lines;
+  } cases[] = {
+      {"before a header line", bom + ";S=x\r\nP1\r\n", true, {";S=x", "P1"}},
+      {"before a data line", bom + "P1 Yes\n", true, {"P1 Yes"}},
+      {"alone", bom, true, {}},
+      {"before a line end", bom + "\r\nP1", true, {"", "P1"}},
+      {"before an end mark", bom + "\x1a" "P1\n", true, {}},
+      {"cut short", "\xEF\xBB", false, {"\xEF\xBB"}},
+      {"other bytes", "\xEF\xBB\xBEx\n", false, {"\xEF\xBB\xBEx"}},
+      {"not at the start", "a\n" + bom + "b\n", false, {"a", bom + "b"}},
+      {"two marks, the second stays", bom + bom + "a", true, {bom + "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(File("b.txt"), c.text);
+    TReadLine reader(File("b.txt"));
+    EXPECT_EQ(reader.SkipByteOrderMark(), c.skipped);
+    EXPECT_FALSE(reader.SkipByteOrderMark());  // only before the first byte
+    L lines;
+    std::string line;
+    while (reader.NextLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    // Without the request the mark is text of the first line, as it always was.
+    reader.Reset();
+    std::uint8_t first = 0;
+    EXPECT_EQ(reader.ReadChar(first), static_cast<std::uint8_t>(c.text[0]));
+  }
+}
+
+// The CR bytes the rules drop that were line ends of their own: a CR with more text of the line
+// after it. A CR before LF, byte 26 or the end of the file, or before another CR, is none.
+TEST_F(ReadLineTest, JoinedLineEndsCountCrWithTextAfterIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> joined;  // per line
+  } cases[] = {
+      {"CR LF and LF", "a\r\nb\n", {0, 0}},
+      {"CR only", "P1 7 \rP2 7 \rP3 7 \r", {2}},
+      {"CR CR LF", "a\r\r\nb", {0, 0}},
+      {"a run of CR counts once", "a\r\r\rb\n", {1}},
+      {"CR at the line's start", "\ra\n", {1}},
+      {"CR before byte 26 or the end", "a\r\x1a" "b\r", {0, 0}},
+      {"counted per line", "a\rb\nc\n\rd\re\rf\r\n", {1, 0, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(File("j.txt"), c.text);
+    TReadLine reader(File("j.txt"));
+    std::string_view view;
+    std::string scratch;
+    std::vector<std::size_t> joined;
+    while (reader.NextLineView(view, scratch)) joined.push_back(reader.JoinedLineEnds());
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_EQ(reader.JoinedLineEnds(), 0u);  // after the end
+  }
+}
+
 TEST_F(ReadLineTest, ConstructorFailures) {
   WriteText(File("empty"), "");
   struct Case {
@@ -117,24 +184,38 @@ TEST_F(ReadLineTest, RandomTextsSplitByTheRules) {
   auto check = [&](const std::string& text, int round) {
     // The rules directly: a line runs to LF or byte 26 (consumed) or the end of the file, CR
     // bytes are dropped, and byte 26 or the end of the file at a line's start ends the data.
+    // A CR followed by a byte of the line other than CR is a joined line end.
     std::vector<std::string> expected;
+    std::vector<std::size_t> expectedJoined;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] != '\x1a') {
       std::string line;
+      std::size_t joined = 0;
       for (; pos < text.size() && text[pos] != '\n' && text[pos] != '\x1a'; ++pos) {
-        if (text[pos] != '\r') line += text[pos];
+        if (text[pos] != '\r') {
+          line += text[pos];
+        } else if (pos + 1 < text.size() && text[pos + 1] != '\r' && text[pos + 1] != '\n' &&
+                   text[pos + 1] != '\x1a') {
+          ++joined;
+        }
       }
       ++pos;
       expected.push_back(line);
+      expectedJoined.push_back(joined);
     }
     WriteText(File("r.txt"), text);
     TReadLine reader(File("r.txt"));
     std::vector<std::string> lines;
+    std::vector<std::size_t> joined;
     std::string_view view;
     std::string scratch;
-    while (reader.NextLineView(view, scratch)) lines.emplace_back(view);
+    while (reader.NextLineView(view, scratch)) {
+      lines.emplace_back(view);
+      joined.push_back(reader.JoinedLineEnds());
+    }
     ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
     ASSERT_TRUE(lines == expected) << "round " << round;
+    ASSERT_TRUE(joined == expectedJoined) << "round " << round;
   };
   for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 90 + 1, 'x');
