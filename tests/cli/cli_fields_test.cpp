@@ -199,7 +199,7 @@ TEST_F(CliFields, RepeatedNamesAreReportedAndRefusedUnderStrict) {
   Table("one.dbf", {{"NAME", 'C', 2}}, {" A ", "   ", " B "});
   r = Run({"-v", "--strict", "--name-field", "NAME", "one.shp"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "one.shp -> one.gcp: 3 points\n");
+  EXPECT_EQ(r.out, "one.shp -> one.gcp (replaced): 3 points\n");
 }
 
 // A header count of 2^31 or more is a count like any other: the records the file holds name
@@ -298,12 +298,12 @@ TEST_F(CliFields, RoundTripLimitsAreReportedAndRefusedUnderStrict) {
 
   // Each limit counts only where its option writes the field.
   r = Run({"-v", "--keep-names", "in.gcp"});
-  EXPECT_EQ(r.out, "in.gcp -> in.shp: 4 points; 2 names cut to 254 bytes (first: point 2)\n");
+  EXPECT_EQ(r.out, "in.gcp -> in.shp (replaced): 4 points; 2 names cut to 254 bytes (first: point 2)\n");
   r = Run({"-v", "--strict", "--all-columns", "--z", "in.gcp"});
   EXPECT_EQ(r.exitCode, 1);
   r = Run({"-v", "--strict", "--z", "in.gcp"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "in.gcp -> in.shp: 4 points\n");
+  EXPECT_EQ(r.out, "in.gcp -> in.shp (replaced): 4 points\n");
 }
 
 // Names from a table GDAL wrote: text fields without trailing blanks, numbers trimmed, the

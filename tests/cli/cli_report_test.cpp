@@ -90,7 +90,7 @@ TEST_F(CliReport, DefaultWarnsQuietIsSilentStrictRefuses) {
     // -v: the report on the file's line, and the warning as without it.
     r = Run({"-v", "in.gcp"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, std::string("in.gcp -> in.shp: ") + c.points + "; " + c.report + "\n");
+    EXPECT_EQ(r.out, std::string("in.gcp -> in.shp (replaced): ") + c.points + "; " + c.report + "\n");
     EXPECT_EQ(r.err, warning);
 
     // --strict: refused, nothing written; the clean file of the call still converts.
@@ -113,6 +113,8 @@ TEST_F(CliReport, ByteOrderMarkIsNoFault) {
   const std::string bom = "\xEF\xBB\xBF";
   for (const std::string& text : {bom + ";S=survey\r\n;D=x\r\n;P=y\r\n" + kClean, bom + kClean}) {
     SCOPED_TRACE(text.substr(3, 4));
+    RemoveSet("bom");
+    RemoveSet("plain");
     WriteText(Work("bom.gcp"), text);
     WriteText(Work("plain.gcp"), kClean);
     const ProcessResult r = Run({"--strict", "-v", "--keep-names", "bom.gcp", "plain.gcp"});
