@@ -13,7 +13,7 @@ set_source_files_properties(${win32_dir}/lodrin.rc PROPERTIES
 # The icon is drawn once, for both programs.
 add_custom_target(lodrin_icon DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lodrin.ico)
 
-add_executable(lodrin WIN32 ${win32_dir}/Main.cpp ${win32_dir}/lodrin.rc)
+add_executable(lodrin WIN32 ${win32_dir}/Main.cpp ${win32_dir}/status_text.cpp ${win32_dir}/lodrin.rc)
 target_include_directories(lodrin PRIVATE ${win32_dir} ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(lodrin PRIVATE LODRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   LODRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR} LODRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH})
