@@ -353,7 +353,8 @@ grep -qF '"C:\lodrin-stage\lodrin.exe" --ask "%1"' <<<"$open_with" || fail "no O
 for ext in gcp shp; do
   wine reg query "HKLM\\Software\\Classes\\.$ext\\OpenWithProgids" /v "Lodrin.$ext" >/dev/null 2>&1 ||
     fail "Lodrin is not under Open with for .$ext"
-  default=$(wine reg query "HKLM\\Software\\Classes\\.$ext" /ve 2>/dev/null | tr -d '\r' | grep -F 'REG_SZ' || true)
+  default=$(wine reg query "HKLM\\Software\\Classes\\.$ext" /ve 2>/dev/null | tr -d '\r' |
+    grep -F 'REG_SZ' | grep -vF '(value not set)' || true)
   [ -z "$default" ] || fail "the installer made a default program for .$ext: $default"
 done
 wine "$install_dir/uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed"
