@@ -204,20 +204,20 @@ hold_then_convert roads.gcp 500 roads.shp || rc=$?
 cmp -s "$held/roads.gcp" "$smoke/linux/roads.gcp" || fail "an output let go after 0.5 s: roads.gcp differs from Linux"
 printf 'old\r\n' >"$held/roads.gcp"
 rc=0
-hold_then_convert roads.gcp 4000 roads.shp || rc=$?
-[ "$rc" -eq 1 ] || fail "an output held for 4 s: exit $rc, expected 1"
-grep -q "in use by another program" <<<"$held_errors" || fail "an output held for 4 s: $held_errors"
-[ "$(cat "$held/roads.gcp")" = $'old\r' ] || fail "an output held for 4 s was changed"
+hold_then_convert roads.gcp 2500 roads.shp || rc=$?
+[ "$rc" -eq 1 ] || fail "an output held for 2.5 s: exit $rc, expected 1"
+grep -q "in use by another program" <<<"$held_errors" || fail "an output held for 2.5 s: $held_errors"
+[ "$(cat "$held/roads.gcp")" = $'old\r' ] || fail "an output held for 2.5 s was changed"
 # The table of a set held: the set stays whole, without backups.
 printf 'P1\tYes\t1\t2\t3\t4\t5\n' >"$held/control_points.gcp"
 rc=0
-hold_then_convert control_points.DBF 4000 control_points.gcp || rc=$?
-[ "$rc" -eq 1 ] || fail "a set whose table was held for 4 s: exit $rc, expected 1"
+hold_then_convert control_points.DBF 2500 control_points.gcp || rc=$?
+[ "$rc" -eq 1 ] || fail "a set whose table was held for 2.5 s: exit $rc, expected 1"
 cmp -s "$held/control_points.DBF" "$smoke/held.DBF" || fail "a set whose table was held: its table changed"
 same_output "$smoke/linux/control_points.shp" "$held/control_points.shp" || fail "a set whose table was held: its .shp changed"
 left=$(cd "$held" && ls | grep -vxE 'roads\.(shp|shx|gcp)|control_points\.(gcp|shp|shx|DBF)' || true)
 [ -z "$left" ] || fail "files left beside outputs held open: $left"
-echo "held 0.5 s: replaced; held 4 s: $(tr -d '\r' <<<"$held_errors" | head -n 1)"
+echo "held 0.5 s: replaced; held 2.5 s: $(tr -d '\r' <<<"$held_errors" | head -n 1)"
 
 phase "lodrin.exe under Xvfb"
 window="$smoke/window"
