@@ -51,8 +51,9 @@ bool HeldByAnother(const std::wstring& path) {
 }
 
 // Runs step (a call that returns TRUE on success) until it succeeds, fails for a reason other
-// than a file in use, or the wait is over. A failure of a file in use comes back as
-// ERROR_SHARING_VIOLATION, also where the system said "access denied" for it.
+// than a file in use, or the wait is over. A file still held at the end comes back as
+// ERROR_SHARING_VIOLATION, also where the system said "access denied" for it; an "access
+// denied" of a file that nobody holds (a pending delete, a lack of rights) stays what it is.
 template <typename Step>
 int RetryWhileInUse(Step step, const std::wstring& first, const std::wstring& second = {},
                     DWORD waitMs = kInUseWaitMs) {
@@ -61,9 +62,10 @@ int RetryWhileInUse(Step step, const std::wstring& first, const std::wstring& se
     if (step()) return 0;
     const DWORD error = ::GetLastError();
     if (!MayBeInUse(error)) return static_cast<int>(error);
-    const bool held = error != ERROR_ACCESS_DENIED || HeldByAnother(first) || (!second.empty() && HeldByAnother(second));
-    if (!held) return static_cast<int>(error);
-    if (::GetTickCount64() >= until) return ERROR_SHARING_VIOLATION;
+    if (::GetTickCount64() >= until) {
+      const bool held = error != ERROR_ACCESS_DENIED || HeldByAnother(first) || (!second.empty() && HeldByAnother(second));
+      return held ? ERROR_SHARING_VIOLATION : static_cast<int>(error);
+    }
     ::Sleep(kInUsePauseMs);
   }
 }
