@@ -17,6 +17,11 @@ if(LODRIN_FUZZ)
 elseif(LODRIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's instrumentation makes -Wmaybe-uninitialized see uninitialised members inside the
+    # standard library's <regex> once anything is optimised; the normal build keeps the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # lodrin_add_library(NAME SOURCES... [DEPS ...]): one library target per subsystem folder.

@@ -1,7 +1,8 @@
 # The packages: both programs as the install rules of app/qt/window.cmake (or
 # app/win32/window.cmake) and app/cli/convert_cli.cmake place them. `cpack -G DEB` in a built
 # tree makes the Debian package; `cpack -G ZIP` in a Windows build makes
-# lodrin-<version>-win64.zip, one folder with both programs and a short usage text.
+# lodrin-<version>-win64.zip, one folder with both programs and a short usage text, and the
+# target `installer` the Windows installer.
 include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME "lodrin")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -26,7 +27,30 @@ set(CPACK_STRIP_FILES TRUE)
 if(WIN32)
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_FILE_NAME "lodrin-${PROJECT_VERSION}-win64")
-  install(FILES ${PROJECT_SOURCE_DIR}/app/win32/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # README.txt with Windows line ends (Notepad before Windows 10 shows LF-only text as one line).
+  set(readme ${PROJECT_BINARY_DIR}/README.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/app/win32/README.txt ${readme} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${readme} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # `cmake --build . --target installer` makes lodrin-<version>-setup.exe beside the ZIP with
+  # makensis (Debian's nsis package) from app/win32/installer/lodrin.nsi: the stripped programs,
+  # README.txt and the icon.
+  find_program(LODRIN_MAKENSIS makensis)
+  if(LODRIN_MAKENSIS)
+    set(installer_files ${PROJECT_BINARY_DIR}/installer-files)
+    set(installer ${PROJECT_BINARY_DIR}/lodrin-${PROJECT_VERSION}-setup.exe)
+    set(nsi ${PROJECT_SOURCE_DIR}/app/win32/installer/lodrin.nsi)
+    add_custom_command(OUTPUT ${installer}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${installer_files}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lodrin> $<TARGET_FILE:lodrin-convert> ${readme} ${installer_files}
+      COMMAND ${CMAKE_STRIP} ${installer_files}/lodrin.exe ${installer_files}/lodrin-convert.exe
+      COMMAND ${LODRIN_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${installer_files}
+        -DICON=${PROJECT_BINARY_DIR}/app/lodrin.ico -DOUTFILE=${installer} ${nsi}
+      DEPENDS lodrin lodrin-convert lodrin_icon ${readme} ${nsi}
+      COMMENT "Making the installer lodrin-${PROJECT_VERSION}-setup.exe"
+      VERBATIM)
+    add_custom_target(installer DEPENDS ${installer})
+  endif()
 else()
   set(CPACK_GENERATOR "DEB")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

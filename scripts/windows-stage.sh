@@ -108,6 +108,50 @@ convert_both shp_large.shp
 convert_both --to
 convert_both missing.shp
 convert_both roads.shx
+
+# Names in other scripts, as files, as output folders and with --no-clobber: the same outputs
+# under the same names, and -n refuses the existing Höhen.gcp on both.
+for side in linux windows; do
+  (cd "$smoke/$side" && for name in "Straßen Süd" Карта 測量; do
+    cp roads.shp "$name.shp" && cp roads.shx "$name.shx" && cp control_points.gcp "$name.gcp" && mkdir "$name"
+  done && cp roads.shp Höhen.shp && cp roads.shx Höhen.shx && printf 'ALT\r\n' >Höhen.gcp)
+done
+convert_both -n "Straßen Süd.shp" Карта.shp 測量.gcp
+convert_both -n -o "Straßen Süd" Карта.shp 測量.gcp "Straßen Süd.gcp"
+convert_both -o Карта 測量.shp "Straßen Süd.shp" Карта.gcp
+convert_both -n -o 測量 "Straßen Süd.gcp" Карта.shp
+convert_both -n Höhen.shp
+[ "$(cat "$smoke/windows/Höhen.gcp")" = $'ALT\r' ] || fail "lodrin-convert.exe -n Höhen.shp replaced Höhen.gcp"
+
+# Wildcards, as cmd.exe passes them: the README's example in a folder of its own, the same
+# outputs and reports (in another order: the shell sorts by bytes, Windows by letters).
+for side in linux windows; do
+  mkdir -p "$smoke/$side/wild"
+  cp "$smoke/inputs"/{roads,levels}.sh[px] "$smoke/inputs/control_points.gcp" "$smoke/$side/wild/"
+  cp "$smoke/inputs/roads.shp" "$smoke/$side/wild/Straßen Süd.shp"
+  cp "$smoke/inputs/roads.shx" "$smoke/$side/wild/Straßen Süd.shx"
+  cp "$smoke/inputs/control_points.gcp" "$smoke/$side/wild/測量.gcp"
+done
+wild_linux=$(cd "$smoke/linux/wild" && "$linux_convert" -v ./*.shp ./*.gcp none*.gcp 2>&1 | sed 's|\./||g' | sort || true)
+wild_windows=$(cd "$smoke/windows/wild" && wine "$windows_convert" -v '*.shp' '*.gcp' 'none*.gcp' 2>&1 | tr -d '\r' | sort || true)
+[ "$wild_linux" = "$wild_windows" ] || fail "lodrin-convert.exe -v *.shp *.gcp: $wild_windows; Linux: $wild_linux"
+grep -q "^roads.shp -> roads.gcp: 14 points" <<<"$wild_windows" || fail "lodrin-convert.exe -v *.shp *.gcp: $wild_windows"
+
+# Paths of 240 to 300 characters as Windows sees them (Z: and the same folders): the
+# temporary names are longer still, and past 260 only the long form of a path reaches a file.
+long_dir="long/$(printf 'd%.0s' {1..90})/$(printf 'e%.0s' {1..60})"
+long_names=()
+for length in 240 270 300; do
+  name_length=$((length - ${#smoke} - ${#long_dir} - 16))  # Z:, \windows\, \ and .gcp
+  [ "$name_length" -ge 8 ] || fail "the build folder's path is too long for a path of $length characters"
+  long_names+=("$long_dir/$(printf 'n%.0s' $(seq 1 "$name_length")).gcp")
+done
+for side in linux windows; do
+  mkdir -p "$smoke/$side/$long_dir"
+  for name in "${long_names[@]}"; do cp "$smoke/inputs/control_points.gcp" "$smoke/$side/$name"; done
+done
+convert_both "${long_names[@]}"
+convert_both -n "${long_names[@]}"
 compared=0
 while IFS= read -r -d '' file; do
   name=${file#"$smoke/linux/"}
@@ -127,16 +171,62 @@ done)
 usage_linux=$("$linux_convert" --help)
 usage_windows=$(wine "$windows_convert" --help | tr -d '\r')
 [ "$usage_linux" = "$usage_windows" ] || fail "the --help texts differ"
+[ "$usage_linux" = "$(wine "$windows_convert" '/?' | tr -d '\r')" ] || fail "lodrin-convert.exe /? is not --help"
 echo "$compared outputs compared"
+
+phase "Outputs held open by another program"
+# lodrin_hold_file holds a file as a viewer or a virus scanner does (no FILE_SHARE_DELETE) and
+# writes its ready file once it does. Let go within half a second, the output is replaced;
+# held for longer, the conversion fails saying so, the old files stay, and nothing of ours is
+# left beside them.
+held="$smoke/held"
+hold_file="$PWD/$build/tests/platform/lodrin_hold_file.exe"
+mkdir -p "$held"
+cp examples/roads.shp examples/roads.shx examples/control_points.gcp "$held/"
+(cd "$held" && wine "$windows_convert" control_points.gcp >/dev/null 2>&1) || fail "lodrin-convert.exe control_points.gcp failed"
+cp "$held/control_points.DBF" "$smoke/held.DBF"
+hold_then_convert() {  # FILE MILLISECONDS INPUT: the exit code of the conversion and its errors
+  rm -f "$smoke/ready"
+  (cd "$held" && wine "$hold_file" "$1" "$2" ../ready) &
+  local holder=$! rc=0
+  for _ in $(seq 1 100); do [ -e "$smoke/ready" ] && break; sleep 0.1; done
+  [ -e "$smoke/ready" ] || fail "lodrin_hold_file did not take $1"
+  held_errors=$(cd "$held" && wine "$windows_convert" "$3" 2>&1 >/dev/null) || rc=$?
+  wait "$holder"
+  return "$rc"
+}
+printf 'old\r\n' >"$held/roads.gcp"
+rc=0
+hold_then_convert roads.gcp 500 roads.shp || rc=$?
+[ "$rc" -eq 0 ] || fail "an output let go after 0.5 s was not replaced (exit $rc): $held_errors"
+cmp -s "$held/roads.gcp" "$smoke/linux/roads.gcp" || fail "an output let go after 0.5 s: roads.gcp differs from Linux"
+printf 'old\r\n' >"$held/roads.gcp"
+rc=0
+hold_then_convert roads.gcp 2500 roads.shp || rc=$?
+[ "$rc" -eq 1 ] || fail "an output held for 2.5 s: exit $rc, expected 1"
+grep -q "in use by another program" <<<"$held_errors" || fail "an output held for 2.5 s: $held_errors"
+[ "$(cat "$held/roads.gcp")" = $'old\r' ] || fail "an output held for 2.5 s was changed"
+# The table of a set held: the set stays whole, without backups.
+printf 'P1\tYes\t1\t2\t3\t4\t5\n' >"$held/control_points.gcp"
+rc=0
+hold_then_convert control_points.DBF 2500 control_points.gcp || rc=$?
+[ "$rc" -eq 1 ] || fail "a set whose table was held for 2.5 s: exit $rc, expected 1"
+cmp -s "$held/control_points.DBF" "$smoke/held.DBF" || fail "a set whose table was held: its table changed"
+same_output "$smoke/linux/control_points.shp" "$held/control_points.shp" || fail "a set whose table was held: its .shp changed"
+left=$(cd "$held" && ls | grep -vxE 'roads\.(shp|shx|gcp)|control_points\.(gcp|shp|shx|DBF)' || true)
+[ -z "$left" ] || fail "files left beside outputs held open: $left"
+echo "held 0.5 s: replaced; held 2.5 s: $(tr -d '\r' <<<"$held_errors" | head -n 1)"
 
 phase "lodrin.exe under Xvfb"
 window="$smoke/window"
 mkdir -p "$window"
 cp examples/roads.shp examples/roads.shx examples/control_points.gcp "$window/"
+printf 'not a shape file' >"$window/broken.shp"
 # One X server for all checks. With a file, the program converts it, closes by itself and ends
-# with exit code 0. Without one it shows the window with its caption and client size (the X
-# window that Wine makes holds the client area and the menu bar), which is closed as a user
-# would close it.
+# with exit code 0; a file it cannot convert is said in a message box (titled Lodrin) first,
+# which stays until it is answered. Without one it shows the window with its caption and client
+# size (the X window that Wine makes holds the client area and the menu bar), which is closed
+# as a user would close it.
 cat >"$window/checks.sh" <<EOF
 set -u
 cd "$window"
@@ -145,6 +235,25 @@ for input in roads.shp control_points.gcp; do
   timeout 60 wine "$windows_gui" "\$input" >/dev/null 2>&1 || rc=\$?
   echo "converted \$input \$rc"
 done
+wine "$windows_gui" broken.shp >/dev/null 2>&1 &
+pid=\$!
+box=
+for _ in \$(seq 1 120); do
+  box=\$(xdotool search --name '^Lodrin\$' 2>/dev/null | head -n 1)
+  [ -n "\$box" ] && break
+  sleep 0.5
+done
+if [ -n "\$box" ]; then
+  sleep 0.5
+  kill -0 \$pid 2>/dev/null && echo "box stays"
+  xdotool windowactivate --sync "\$box" key Return 2>/dev/null || xdotool key --window "\$box" Return
+  rc=0
+  timeout 30 bash -c "while kill -0 \$pid 2>/dev/null; do sleep 0.2; done" || rc=1
+  [ "\$rc" -eq 0 ] && echo "box answered" || { wine taskkill /im lodrin.exe >/dev/null 2>&1; echo "box not answered"; }
+else
+  echo "no box"
+  wine taskkill /im lodrin.exe >/dev/null 2>&1
+fi
 wine "$windows_gui" >/dev/null 2>&1 &
 pid=\$!
 id=
@@ -172,6 +281,8 @@ for ext in shp shx DBF; do
   same_output "$smoke/linux/control_points.$ext" "$window/control_points.$ext" ||
     fail "lodrin.exe control_points.gcp: .$ext differs from Linux"
 done
+grep -qx "box stays" <<<"$report" && grep -qx "box answered" <<<"$report" ||
+  fail "lodrin.exe broken.shp showed no message box that stayed until answered: $report"
 grep -qx "window $caption" <<<"$report" || fail "lodrin.exe shows no window titled '$caption': $report"
 read -r _ width height < <(grep '^size ' <<<"$report" || echo "size 0 0")
 [ "$width" -eq 349 ] || fail "lodrin.exe: client width $width, expected 349"
@@ -183,12 +294,76 @@ echo "lodrin.exe FILE converted and ended; window '$caption', client ${width}x${
 
 phase "The download"
 (cd "$build" && cpack -G ZIP >/dev/null)
-zip="$build/lodrin-$(sed -nE 's/^project\(lodrin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)-win64.zip"
+version=$(sed -nE 's/^project\(lodrin VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+zip="$build/lodrin-$version-win64.zip"
 contents=$(/usr/bin/python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
 for name in lodrin.exe lodrin-convert.exe README.txt; do
   grep -q "/$name\$" <<<"$contents" || fail "$zip holds no $name"
 done
 echo "$zip: $(tr '\n' ' ' <<<"$contents")"
+# README.txt: Windows line ends, every option of lodrin-convert, the README's own example.
+readme=$(/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); sys.stdout.buffer.write(z.read(next(n for n in z.namelist() if n.endswith("/README.txt"))))' "$zip")
+[ "$(grep -c $'\r$' <<<"$readme")" -eq "$(wc -l <<<"$readme")" ] || fail "README.txt has lines without CR LF"
+for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$usage_linux" | sort -u); do
+  grep -q -- "$option" <<<"$readme" || fail "README.txt does not mention $option"
+done
+grep -q 'lodrin-convert.exe -v \*.shp \*.gcp' <<<"$readme" || fail "README.txt lost its wildcard example"
+# Both programs carry their version and the icon in its seven sizes.
+for exe in "$windows_gui" "$windows_convert"; do
+  /usr/bin/python3 - "$exe" "$version" <<'PY' || fail "${exe##*/}: no version resource $version or no icon of 7 sizes"
+import sys
+data = open(sys.argv[1], "rb").read()
+version = sys.argv[2].encode("utf-16-le")
+# The icon's group: reserved 0, type 1, 7 images, then 14-byte entries that start with the width.
+group = b"\x00\x00\x01\x00\x07\x00"
+at = data.find(group)
+while at >= 0 and [data[at + 6 + 14 * k] for k in range(7)] != [16, 24, 32, 48, 64, 128, 0]:
+    at = data.find(group, at + 1)
+sys.exit(0 if "VS_VERSION_INFO".encode("utf-16-le") in data and version in data and at >= 0 else 1)
+PY
+done
+
+phase "The installer"
+cmake --build "$build" --target installer >/dev/null
+setup="$build/lodrin-$version-setup.exe"
+[ -f "$setup" ] || fail "no installer $setup"
+# Installed silently into a folder of the stage's own, a file converted by the installed
+# program, uninstalled silently: nothing of it may stay (the uninstaller ends after it has
+# handed over to its copy, so its folder is waited for).
+install_dir="$WINEPREFIX/drive_c/lodrin-stage"
+rm -rf "$install_dir"
+wine "$setup" /S '/D=C:\lodrin-stage' >/dev/null 2>&1 || fail "the installer failed"
+for name in lodrin.exe lodrin-convert.exe README.txt uninstall.exe; do
+  [ -f "$install_dir/$name" ] || fail "the installer put no $name into its folder"
+done
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lodrin.lnk"
+[ -f "$start_menu" ] || fail "the installer made no Start menu entry"
+mkdir -p "$smoke/installed"
+cp examples/control_points.gcp "$smoke/installed/"
+(cd "$smoke/installed" && wine 'C:\lodrin-stage\lodrin-convert.exe' control_points.gcp >/dev/null 2>&1) ||
+  fail "the installed lodrin-convert.exe failed"
+for ext in shp shx DBF; do
+  same_output "$smoke/linux/control_points.$ext" "$smoke/installed/control_points.$ext" ||
+    fail "the installed lodrin-convert.exe: .$ext differs from Linux"
+done
+open_with=$(wine reg query 'HKLM\Software\Classes\Applications\lodrin.exe\shell\open\command' /ve 2>/dev/null | tr -d '\r')
+grep -qF '"C:\lodrin-stage\lodrin.exe" --ask "%1"' <<<"$open_with" || fail "no Open with command with --ask: $open_with"
+for ext in gcp shp; do
+  wine reg query "HKLM\\Software\\Classes\\.$ext\\OpenWithProgids" /v "Lodrin.$ext" >/dev/null 2>&1 ||
+    fail "Lodrin is not under Open with for .$ext"
+  default=$(wine reg query "HKLM\\Software\\Classes\\.$ext" /ve 2>/dev/null | tr -d '\r' |
+    grep -F 'REG_SZ' | grep -vF '(value not set)' || true)
+  [ -z "$default" ] || fail "the installer made a default program for .$ext: $default"
+done
+wine "$install_dir/uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed"
+for _ in $(seq 1 100); do [ -e "$install_dir" ] || break; sleep 0.2; done
+[ ! -e "$install_dir" ] || fail "the uninstaller left $(ls -A "$install_dir" | tr '\n' ' ')"
+[ ! -e "$start_menu" ] || fail "the uninstaller left the Start menu entry"
+! wine reg query 'HKLM\Software\Classes\Applications\lodrin.exe' >/dev/null 2>&1 ||
+  fail "the uninstaller left the Open with entry"
+! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lodrin' >/dev/null 2>&1 ||
+  fail "the uninstaller left its entry under Apps"
+echo "$setup: $(stat -c %s "$setup") bytes; installed, converted and uninstalled without leftovers"
 
 if [ "$failures" -gt 0 ]; then
   echo "Windows stage: $failures checks failed" >&2

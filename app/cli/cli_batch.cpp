@@ -2,17 +2,16 @@
 
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "app/convert.h"
 #include "app/cli/progress.h"
+#include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
@@ -26,10 +25,7 @@ namespace {
 // systems other spellings, meet), otherwise the absolute normalised path.
 std::string FileKey(const std::string& path) {
   if (auto id = ExistingFileIdentity(path)) return "id:" + *id;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
-  if (ec) full = std::filesystem::absolute(path, ec).lexically_normal();
-  return "path:" + full.string();
+  return "path:" + platform::NormalPathKey(path);
 }
 
 std::string OneLine(std::string text) {
@@ -40,10 +36,7 @@ std::string OneLine(std::string text) {
 
 // Anything standing at the name counts, a link to a missing file included (writing would
 // follow it).
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
+bool Exists(const std::string& path) { return platform::AnythingAt(path); }
 
 // The first output of the job that already exists, for --no-clobber; the file with the key
 // `source` (the projection file, which a set's .prj may already be) does not count.
@@ -101,7 +94,7 @@ Job PlanFile(const std::string& file, const Options& options) {
   if (!options.outputDir.empty()) {
     std::string dir = options.outputDir;
     if (dir.back() != '/') dir += '/';
-    job.output = dir + std::filesystem::path(job.output).filename().string();
+    job.output = dir + platform::FileNameOf(job.output);
   }
   return job;
 }

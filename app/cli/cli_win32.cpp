@@ -8,6 +8,7 @@
 
 #include "app/cli/cli_batch.h"
 #include "app/cli/progress.h"
+#include "platform/win32/wide.h"
 
 namespace lodrin::cli {
 
@@ -20,7 +21,7 @@ bool StderrIsTerminal() {
 
 // The volume's serial number and the file's index on it, through links.
 std::optional<std::string> ExistingFileIdentity(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = ::CreateFileW(lodrin::platform::detail::WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};

@@ -15,10 +15,15 @@ target_link_libraries(lodrin-convert PRIVATE lodrin_cli lodrin_app lodrin_warnin
 target_compile_definitions(lodrin-convert PRIVATE LODRIN_VERSION="${PROJECT_VERSION}")
 set_target_properties(lodrin-convert PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 if(WIN32)
-  set(manifest ${CMAKE_CURRENT_SOURCE_DIR}/win32/lodrin.manifest)
+  # The window program's manifest, icon (drawn by app/win32/window.cmake) and version resource.
+  set(win32_resources ${CMAKE_CURRENT_SOURCE_DIR}/win32)
   target_sources(lodrin-convert PRIVATE ${cli_dir}/lodrin_convert.rc)
-  target_include_directories(lodrin-convert PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win32)
-  set_source_files_properties(${cli_dir}/lodrin_convert.rc PROPERTIES OBJECT_DEPENDS ${manifest})
+  target_include_directories(lodrin-convert PRIVATE ${win32_resources} ${CMAKE_CURRENT_BINARY_DIR})
+  target_compile_definitions(lodrin-convert PRIVATE LODRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    LODRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR} LODRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+  add_dependencies(lodrin-convert lodrin_icon)
+  set_source_files_properties(${cli_dir}/lodrin_convert.rc PROPERTIES OBJECT_DEPENDS
+    "${win32_resources}/lodrin.manifest;${win32_resources}/version.rc;${CMAKE_CURRENT_BINARY_DIR}/lodrin.ico")
 endif()
 
 include(GNUInstallDirs)

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/convert.h"
 #include "app/main_form.h"
 #include "app/win32/resource.h"
+#include "app/win32/status_text.h"
 #include "platform/ui_hooks.h"
+#include "support/helpers.h"
 
 namespace lodrin {
 namespace {
@@ -50,6 +53,8 @@ class TForm1 {
 
   bool Create(HINSTANCE instance, int show);
   HWND Handle() const { return hwnd_; }
+  // A message box of the conversions, owned by the window.
+  void ShowBox(bool error, const std::string& text);
 
  private:
   struct Label {
@@ -72,6 +77,8 @@ class TForm1 {
   void Open1Click();
   void DropFiles(HDROP drop);
   void SetStatusText(const std::string& text);
+  // Runs a conversion of input; the status text as the window shows it (ReasonFirst).
+  std::optional<std::string> Convert(Direction direction, const std::string& input);
 
   std::vector<std::string> args_;
   Drivers drivers_ = DefaultDrivers();
@@ -87,6 +94,9 @@ class TForm1 {
   // The Open dialog opens with the file type and the name of the last accepted choice.
   DWORD filterIndex_ = 1;
   std::string lastPath_;
+  // The input of the conversion that runs, and whether it showed an error box already.
+  std::string converting_;
+  bool errorShown_ = false;
 };
 
 bool TForm1::Create(HINSTANCE instance, int show) {
@@ -272,10 +282,42 @@ void TForm1::SetStatusText(const std::string& text) {
   ::SendMessageA(statusBar_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void TForm1::ShowBox(bool error, const std::string& text) {
+  std::string shown = text;
+  // The GCP writer's box says only the system's reason; the file is the conversion's output.
+  constexpr std::string_view kOutputError = "Error in output file:\r";
+  if (error && !converting_.empty() && shown.starts_with(kOutputError)) {
+    const std::string output = OutputPathFor(Direction::kShapeToGcp, converting_);
+    shown = ReasonFirst("Cannot write the output file " + output + ": " + shown.substr(kOutputError.size()), converting_);
+  }
+  if (error) errorShown_ = true;
+  ::MessageBoxA(hwnd_, DisplayText(shown).c_str(), "Lodrin", MB_OK | (error ? MB_ICONERROR : 0));
+}
+
+std::optional<std::string> TForm1::Convert(Direction direction, const std::string& input) {
+  converting_ = input;
+  errorShown_ = false;
+  std::optional<std::string> status = RunConversion(direction, input, drivers_);
+  converting_.clear();
+  if (status && *status != kSuccessfulFinish) {
+    status = ReasonFirst(*status, input);
+    // Every failure names its file ("No points in the shape file - roads.shp").
+    const std::string name = input.substr(input.find_last_of("\\/:") + 1);
+    if (status->find(name) == std::string::npos) *status += " - " + name;
+  }
+  return status;
+}
+
 void TForm1::FormShow() {
-  const CommandLineResult result = ApplyCommandLine(args_, drivers_);
-  if (result.statusText) SetStatusText(*result.statusText);
-  if (result.closeWindow) ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  // A file on the command line (one dropped on the program in Explorer, or "Open with"): the
+  // window closes after the conversion, so a failure is said in a box before it does; a closing
+  // window alone would pass for a success.
+  if (args_.empty() || !FileExists(args_.front())) return;
+  const std::string& input = args_.front();
+  const std::optional<std::string> status = Convert(DirectionForPath(input), input);
+  if (status) SetStatusText(*status);
+  if (status && *status != kSuccessfulFinish && !errorShown_) ShowBox(true, *status);
+  ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::Open1Click() {
@@ -296,8 +338,7 @@ void TForm1::Open1Click() {
   filterIndex_ = dialog.nFilterIndex;
   lastPath_ = file.c_str();
   const Direction direction = DirectionForFilterIndex(static_cast<int>(dialog.nFilterIndex));
-  if (const std::optional<std::string> status = RunConversion(direction, lastPath_, drivers_))
-    SetStatusText(*status);
+  if (const std::optional<std::string> status = Convert(direction, lastPath_)) SetStatusText(*status);
 }
 
 // Every dropped .shp or .gcp file is converted by its extension, as on the command line, and
@@ -312,7 +353,14 @@ void TForm1::DropFiles(HDROP drop) {
   }
   ::DragFinish(drop);
   const std::vector<std::string> files = DroppableFiles(paths);
-  if (!files.empty()) SetStatusText(ConvertDroppedFiles(files, drivers_));
+  if (files.empty()) return;
+  // The first failure is shown, as ConvertDroppedFiles reports it.
+  std::optional<std::string> firstFailure;
+  for (const std::string& file : files) {
+    const std::optional<std::string> status = Convert(DirectionForPath(file), file);
+    if (status && *status != kSuccessfulFinish && !firstFailure) firstFailure = status;
+  }
+  SetStatusText(firstFailure.value_or(std::string(kSuccessfulFinish)));
 }
 
 }  // namespace
@@ -329,8 +377,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   lodrin::TForm1 Form1(std::move(args));
   // Message boxes with one OK button, owned by the window; the shell's "open" for the links.
   lodrin::platform::SetMessageBoxHook([&Form1](lodrin::platform::MessageKind kind, const std::string& text) {
-    const UINT icon = kind == lodrin::platform::MessageKind::kError ? MB_ICONERROR : 0;
-    ::MessageBoxA(Form1.Handle(), lodrin::DisplayText(text).c_str(), "Lodrin", MB_OK | icon);
+    Form1.ShowBox(kind == lodrin::platform::MessageKind::kError, text);
   });
   // The question of the desktop's form (--ask, the command line of "Open with"): Yes and No,
   // No the default, in the system's wide characters so that any file name shows as it is.

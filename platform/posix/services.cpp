@@ -1,7 +1,9 @@
 // The clock, file tests and message texts.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/byte_file.h"
@@ -28,6 +30,26 @@ bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
   if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool AnythingAt(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && (::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR));
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// Links of the existing part resolved; names are bytes, so std::filesystem keeps them whole.
+std::string NormalPathKey(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+  if (ec) full = std::filesystem::absolute(path, ec).lexically_normal();
+  return full.string();
 }
 
 std::string SystemMessage(int code) {

@@ -11,12 +11,13 @@
 
 #include "platform/common/file_calls.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 
 namespace lodrin::platform::detail {
 
 int OpenReadWrite(const std::string& path, bool create, int& fd) {
   // Others may read the file meanwhile, not write it.
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
   return AdoptHandle(file, fd);

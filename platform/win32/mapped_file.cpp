@@ -1,4 +1,4 @@
-// Win32: CreateFileA shared for reading, CreateFileMappingA, MapViewOfFile. The view is not
+// Win32: CreateFileW shared for reading, CreateFileMappingW, MapViewOfFile. The view is not
 // guarded: a file opened with FILE_SHARE_READ alone cannot be written, shortened or removed by
 // anyone else until it is closed, so no page of the view can lose its data. Changed() only
 // reports a short ReadAt.
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/wide.h"
 
 namespace lodrin::platform {
 
@@ -42,7 +43,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 int MappedFile::OpenFile(const std::string& path) {
   Release();
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = ::CreateFileW(detail::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   // A folder cannot be opened this way (ERROR_ACCESS_DENIED).
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
@@ -62,7 +63,7 @@ int MappedFile::OpenFile(const std::string& path) {
 int MappedFile::CreateMapping() {
   if (fd_ < 0) return ERROR_INVALID_HANDLE;
   // A mapping of an empty file does not exist: the system refuses it (ERROR_FILE_INVALID).
-  HANDLE mapping = ::CreateFileMappingA(HandleOf(fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  HANDLE mapping = ::CreateFileMappingW(HandleOf(fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return static_cast<int>(::GetLastError());
   mapping_ = mapping;
   mapping_ready_ = true;

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/common/io_hooks_internal.h"
 #include "platform/fs.h"
+#include "platform/win32/wide.h"
 
 namespace lodrin::platform {
 
@@ -16,7 +17,7 @@ namespace {
 // opened at all. Opening for no access works also on files that others hold open.
 bool Describe(const std::string& path, BY_HANDLE_FILE_INFORMATION& info, DWORD& type) {
   if (path.empty()) return false;
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = ::CreateFileW(detail::WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   type = ::GetFileType(file);
@@ -50,13 +51,39 @@ bool SameFile(const std::string& a, const std::string& b) {
          ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool AnythingAt(const std::string& path) {
+  if (path.empty()) return false;
+  if (::GetFileAttributesW(detail::WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
+}
+
+bool FolderExists(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD type = FILE_TYPE_UNKNOWN;
+  return Describe(path, info, type) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
+
+std::string NormalPathKey(const std::string& path) {
+  std::wstring full = detail::FullPath(detail::Wide(path));
+  ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return detail::Utf8(full);
+}
+
 std::string SystemMessage(int code) {
   if (code == kNotOpen) return "File not open";
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+  // The system's texts for these speak of processes and locked portions; what the user needs
+  // to know is that another program holds the file.
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+    return "The file is in use by another program";
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length != 0 ? std::string(text, length) : "System error " + std::to_string(code);
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message =
+      length != 0 ? detail::Utf8(std::wstring_view(text, length)) : "System error " + std::to_string(code);
   if (text != nullptr) ::LocalFree(text);
   // The system's texts end with a line break.
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {

@@ -1,6 +1,7 @@
 // The Win32 backend of the platform layer: the system's codes of each failing step, files
-// shared for reading only, outputs replaced by MoveFileExA with the old file's attributes, the
-// file tests and the message texts.
+// shared for reading only, outputs replaced by MoveFileExW with the old file's attributes, a
+// target held by another program, names in any script and beyond MAX_PATH, wildcards, the file
+// tests and the message texts; and the window's status texts.
 #include <windows.h>
 
 #include <cstring>
@@ -19,6 +20,9 @@
 #include "platform/memory.h"
 #include "platform/replace_file.h"
 #include "platform/text_file.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/wildcards.h"
+#include "app/win32/status_text.h"
 #include "tests/common/temp_dir.h"
 
 namespace lodrin::platform {
@@ -287,6 +291,173 @@ TEST_F(Win32PlatformTest, FileTests) {
       {File("f"), File("missing"), false},
   };
   for (const Pair& p : pairs) EXPECT_EQ(SameFile(p.a, p.b), p.same) << p.a << " " << p.b;
+}
+
+// A target that another program holds open (without sharing its deletion, as most programs
+// open files) cannot be replaced: after the wait the failure says the file is in use, the old
+// file stays, and neither the temporary file nor a second name of the old one is left.
+TEST_F(Win32PlatformTest, ATargetInUseIsReportedAndNothingIsLeftBehind) {
+  WriteText(File("held.shp"), "old");
+  HANDLE held = ::CreateFileA(File("held.shp").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  for (const bool keepOld : {false, true}) {
+    SCOPED_TRACE(keepOld ? "keeping the old file" : "plain");
+    ReplacementFile out;
+    ASSERT_EQ(out.Begin(File("held.shp")), 0);
+    WriteText(out.TempPath(), "new");
+    EXPECT_EQ(out.Commit(keepOld), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Names(), std::set<std::string>{"held.shp"});
+  }
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadText(File("held.shp")), "old");
+  EXPECT_EQ(SystemMessage(ERROR_SHARING_VIOLATION), "The file is in use by another program");
+  EXPECT_EQ(SystemMessage(ERROR_LOCK_VIOLATION), "The file is in use by another program");
+  // Once it is let go, the same replacement works.
+  ReplacementFile again;
+  ASSERT_EQ(again.Begin(File("held.shp")), 0);
+  WriteText(again.TempPath(), "new");
+  EXPECT_EQ(again.Commit(true), 0);
+  EXPECT_EQ(ReadText(File("held.shp")), "new");
+}
+
+// A file of a UTF-8 name, written through the wide calls (the test program runs in the
+// system's own code page, in which std::filesystem and the streams take narrow names).
+void WriteUtf8Named(const std::string& path, std::string_view text) {
+  HANDLE file = ::CreateFileW(detail::WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD done = 0;
+  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  ::CloseHandle(file);
+}
+
+// UTF-8 names in any script reach the system whole, through every call of the layer.
+TEST_F(Win32PlatformTest, NamesInAnyScript) {
+  const std::string base = dir_.Path().string() + "\\";
+  for (const char* name : {"Straßen Süd.gcp", "Карта.gcp", "測量.gcp", "Höhen.gcp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = base + name;
+    ReplacementFile out;
+    ASSERT_EQ(out.Begin(path), 0);
+    {
+      TextOutFile text;
+      text.Create(out.TempPath());
+      text.Write("x\n");
+      text.Close();
+    }
+    ASSERT_EQ(out.Commit(true), 0);
+    // The name on the disk, seen through the wide calls of std::filesystem.
+    EXPECT_TRUE(fs::exists(dir_.Path() / fs::path(detail::Wide(name))));
+    EXPECT_TRUE(RegularFileExists(path));
+    EXPECT_TRUE(AnythingAt(path));
+    MappedFile map;
+    ASSERT_EQ(map.Map(path), 0);
+    EXPECT_EQ(map.Bytes().size(), 2u);
+    EXPECT_EQ(FileNameOf(path), name);
+  }
+  const std::string folder = base + "Ausgabe Ä";
+  ASSERT_TRUE(::CreateDirectoryW(detail::Wide(folder).c_str(), nullptr));
+  EXPECT_TRUE(FolderExists(folder));
+  EXPECT_FALSE(FolderExists(base + "Карта.gcp"));
+  EXPECT_FALSE(RegularFileExists(folder));
+}
+
+// Paths from 240 to 300 characters: the temporary name adds to the final one, and past
+// MAX_PATH only the wide calls in their long form reach the file.
+TEST_F(Win32PlatformTest, PathsBeyondMaxPath) {
+  const std::string base = dir_.Path().string();
+  std::string folder = base + "\\" + std::string(100, 'd');
+  std::string deeper = folder + "\\" + std::string(60, 'e');
+  ASSERT_TRUE(::CreateDirectoryW(detail::WidePath(folder).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(detail::WidePath(deeper).c_str(), nullptr));
+  std::vector<std::string> made;
+  for (const std::size_t length : {240u, 260u, 300u}) {
+    SCOPED_TRACE(length);
+    ASSERT_LT(deeper.size() + 6, length);
+    const std::string path = deeper + "\\" + std::string(length - deeper.size() - 5, 'n') + ".gcp";
+    ASSERT_EQ(path.size(), length);
+    ReplacementFile out;
+    ASSERT_EQ(out.Begin(path), 0);
+    WriteUtf8Named(out.TempPath(), "x");
+    ASSERT_EQ(out.Commit(true), 0);
+    EXPECT_TRUE(RegularFileExists(path));
+    EXPECT_TRUE(FolderExists(deeper));
+    MappedFile map;
+    EXPECT_EQ(map.Map(path), 0);
+    made.push_back(path);
+  }
+  // The test folder's own removal would stop at MAX_PATH.
+  for (const std::string& path : made) EXPECT_TRUE(::DeleteFileW(detail::WidePath(path).c_str()));
+  EXPECT_TRUE(::RemoveDirectoryW(detail::WidePath(deeper).c_str()));
+  EXPECT_TRUE(::RemoveDirectoryW(detail::WidePath(folder).c_str()));
+}
+
+TEST_F(Win32PlatformTest, WildcardsExpandToTheMatchingFilesSorted) {
+  const std::string dir = dir_.Path().string() + "\\";
+  for (const char* name : {"b.shp", "A.shp", "c.SHP", "a.shpx", "x.gcp", "Straßen Süd.shp", "r1.shp", "r22.shp"})
+    WriteUtf8Named(dir + name, "x");
+  fs::create_directory(File("folder.shp"));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> expanded;
+  } cases[] = {
+      {{dir + "*.shp"},
+       {dir + "A.shp", dir + "b.shp", dir + "c.SHP", dir + "r1.shp", dir + "r22.shp", dir + "Straßen Süd.shp"}},
+      {{dir + "r?.shp", dir + "*.gcp"}, {dir + "r1.shp", dir + "x.gcp"}},
+      {{dir + "Stra*"}, {dir + "Straßen Süd.shp"}},
+      // Nothing matches: kept as typed, to be reported as missing.
+      {{dir + "none*.gcp", "plain.shp"}, {dir + "none*.gcp", "plain.shp"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandWildcards(c.args), c.expanded) << c.args.front();
+
+  struct Match {
+    const wchar_t* name;
+    const wchar_t* pattern;
+    bool matches;
+  } matches[] = {
+      {L"roads.shp", L"*.shp", true},   {L"roads.SHP", L"*.shp", true},  {L"roads.shpx", L"*.shp", false},
+      {L"a.shp", L"?.shp", true},       {L"ab.shp", L"?.shp", false},    {L"a.b.shp", L"*.*", true},
+      {L"x", L"*", true},               {L"", L"*", true},               {L"abc", L"a*c*", true},
+      {L"abcabd", L"*abd", true},       {L"ÄRGER.gcp", L"ä*", true},     {L"x.gcp", L"*.shp", false},
+  };
+  for (const Match& m : matches) EXPECT_EQ(MatchesWildcard(m.name, m.pattern), m.matches) << detail::Utf8(m.name);
+}
+
+TEST_F(Win32PlatformTest, PathServices) {
+  WriteText(File("f"), "x");
+  EXPECT_TRUE(AnythingAt(File("f")));
+  EXPECT_TRUE(AnythingAt(dir_.Path().string()));
+  EXPECT_FALSE(AnythingAt(File("missing")));
+  EXPECT_FALSE(AnythingAt(File("missing\\f")));
+  EXPECT_FALSE(AnythingAt(""));
+  struct Name {
+    const char* path;
+    const char* name;
+  } names[] = {{"a.shp", "a.shp"}, {"C:\\d\\a.shp", "a.shp"}, {"d/e/a.shp", "a.shp"}, {"C:a.shp", "a.shp"}};
+  for (const Name& n : names) EXPECT_EQ(FileNameOf(n.path), n.name);
+  // Letter case, '/' and ".." do not make another file.
+  EXPECT_EQ(NormalPathKey(File("Out.GCP")), NormalPathKey(dir_.Path().string() + "/sub/../out.gcp"));
+  EXPECT_NE(NormalPathKey(File("out.gcp")), NormalPathKey(File("out2.gcp")));
+}
+
+TEST(Win32StatusTextTest, TheReasonComesFirstAndTheNameWithoutItsFolder) {
+  struct Case {
+    std::string status, input, shown;
+  } cases[] = {
+      {"Cannot write the output file C:\\Vermessung\\roads.gcp: Access is denied.", "C:\\Vermessung\\roads.shp",
+       "Access is denied. - Cannot write the output file roads.gcp"},
+      {"Cannot write the output file D:\\x y\\Straßen Süd.DBF: the file is in use", "D:\\x y\\Straßen Süd.gcp",
+       "The file is in use - Cannot write the output file Straßen Süd.DBF"},
+      {"Cannot read the GCP file: C:\\a\\p.gcp does not exist", "C:\\a\\p.gcp",
+       "Cannot read the GCP file: p.gcp does not exist"},
+      {"No points in the shape file", "C:\\a\\p.shp", "No points in the shape file"},
+      // A name of another set keeps the order.
+      {"Cannot read the projection file C:\\a\\w.prj: it is empty", "C:\\a\\p.gcp",
+       "Cannot read the projection file w.prj: it is empty"},
+      {"Cannot open the shape file: bad header", "p.shp", "Cannot open the shape file: bad header"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReasonFirst(c.status, c.input), c.shown) << c.status;
 }
 
 TEST(Win32ServicesTest, MessagesDatesAndTheDisplay) {
