@@ -312,12 +312,23 @@ void TForm1::FormShow() {
   // A file on the command line (one dropped on the program in Explorer, or "Open with"): the
   // window closes after the conversion, so a failure is said in a box before it does; a closing
   // window alone would pass for a success.
-  if (args_.empty() || !FileExists(args_.front())) return;
-  const std::string& input = args_.front();
-  const std::optional<std::string> status = Convert(DirectionForPath(input), input);
+  // The desktop's form (--ask FILE, the command of "Open with") asks before it replaces files and
+  // keeps the window open to show what happened.
+  const CommandLineFile file = FileOfCommandLine(args_);
+  if (file.path.empty() || !FileExists(file.path)) return;
+  const std::string& input = file.path;
+  const Direction direction = DirectionForPath(input);
+  if (file.ask) {
+    if (const std::vector<std::string> existing = ExistingOutputs(direction, input);
+        !existing.empty() && !platform::AskYesNo(ReplaceQuestion(existing))) {
+      SetStatusText(KeptStatus(existing));
+      return;
+    }
+  }
+  const std::optional<std::string> status = Convert(direction, input);
   if (status) SetStatusText(*status);
   if (status && *status != kSuccessfulFinish && !errorShown_) ShowBox(true, *status);
-  ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  if (!file.ask) ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm1::Open1Click() {
