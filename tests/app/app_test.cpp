@@ -455,8 +455,18 @@ TEST_F(CommandLineTest, ExistingOutputsAndTheQuestion) {
     std::vector<std::string> existing;
     std::string question;
   };
+#ifdef _WIN32
+  // The file system ignores letter case: the three spellings are one file.
+  const std::vector<std::string> cpSet{"cp.shp", "cp.DBF"};
+  const std::string cpQuestion = "cp.shp and cp.DBF exist. Replace them?";
+  const std::string cpQuestionWithIndex = "cp.shp, cp.shx and cp.DBF exist. Replace them?";
+#else
+  const std::vector<std::string> cpSet{"cp.shp", "cp.DBF", "cp.Dbf", "cp.dbf"};
+  const std::string cpQuestion = "cp.shp, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
+  const std::string cpQuestionWithIndex = "cp.shp, cp.shx, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
+#endif
   const Case cases[] = {
-      {"sub/cp.gcp", {"cp.shp", "cp.DBF", "cp.Dbf", "cp.dbf"}, "cp.shp, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?"},
+      {"sub/cp.gcp", cpSet, cpQuestion},
       {"sub/roads.shp", {}, ""},
       {"sub/cp.shp", {"cp.gcp"}, "cp.gcp exists. Replace it?"},
       {"sub/lone.gcp", {}, ""},
@@ -470,8 +480,7 @@ TEST_F(CommandLineTest, ExistingOutputsAndTheQuestion) {
     }
   }
   WriteText(File("sub/cp.shx"), "x");
-  EXPECT_EQ(ReplaceQuestion(ExistingOutputs(Direction::kGcpToShape, File("sub/cp.gcp"))),
-            "cp.shp, cp.shx, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?");
+  EXPECT_EQ(ReplaceQuestion(ExistingOutputs(Direction::kGcpToShape, File("sub/cp.gcp"))), cpQuestionWithIndex);
   EXPECT_EQ(ReplaceQuestion({"a.shp", "a.shx"}), "a.shp and a.shx exist. Replace them?");
   EXPECT_EQ(KeptStatus({"a.gcp"}), "Nothing converted: a.gcp was kept");
 }

@@ -18,6 +18,7 @@
 #include "platform/mapped_file.h"
 #include "platform/replace_file.h"
 #include "platform/text_file.h"
+#include "tests/common/as_user.h"
 #include "tests/common/temp_dir.h"
 
 namespace lodrin::platform {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lodrin::testing::ReadText;
+using lodrin::testing::RunAsOrdinaryUser;
 using lodrin::testing::TempDirTest;
 using lodrin::testing::WriteText;
 
@@ -276,28 +278,14 @@ TEST_F(ReplacementTest, AFolderThatIsNotWritableIsNamed) {
   ::chmod(File("locked/out.gcp").c_str(), 0666);
   ASSERT_EQ(::chmod(File("locked").c_str(), 0555), 0);
   ::chmod(dir_.Path().c_str(), 0755);
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+  const std::optional<std::string> text = RunAsOrdinaryUser([&] {
     ReplacementFile out;
     const int rc = out.Begin(File("locked/out.gcp"));
-    const std::string text = std::to_string(rc) + "|" + OutputFailureText(File("locked/out.gcp"), rc);
-    if (::write(channel[1], text.data(), text.size()) < 0) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    return std::to_string(rc) + "|" + OutputFailureText(File("locked/out.gcp"), rc);
+  });
   ::chmod(File("locked").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(text, std::to_string(EACCES) + "|the folder " + File("locked") + " is not writable (" + SystemMessage(EACCES) + ")");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, std::to_string(EACCES) + "|the folder " + File("locked") + " is not writable (" + SystemMessage(EACCES) + ")");
   EXPECT_EQ(OutputFailureText(File("out.gcp"), ENOSPC), SystemMessage(ENOSPC));
   EXPECT_EQ(ReadText(File("locked/out.gcp")), "writable itself");
 }

@@ -29,6 +29,7 @@
 #include "platform/ui_hooks.h"
 #include "shape/Shape.h"
 #include "support/RLMap.h"
+#include "tests/common/as_user.h"
 #include "tests/common/temp_dir.h"
 
 extern char** environ;
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::ReadBytes;
 using testing::ReadText;
+using testing::RunAsOrdinaryUser;
 using testing::WriteBytes;
 using testing::WriteText;
 
@@ -781,26 +783,11 @@ TEST_F(RobustnessTest, AnUnwritableFolderIsNamedInTheMessage) {
   ::chmod(File("locked/survey.shp").c_str(), 0666);
   ::chmod(dir_.Path().c_str(), 0755);
   ASSERT_EQ(::chmod(File("locked").c_str(), 0555), 0);
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    const std::string status = ConvertGcpToShape(File("locked/survey.gcp"), File("locked/survey.shp"));
-    if (::write(channel[1], status.data(), status.size()) < 0) ::_exit(4);
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string status;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) status.append(buffer, static_cast<std::size_t>(n));
-  ::close(channel[0]);
-  int wstatus = 0;
-  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  const std::optional<std::string> status =
+      RunAsOrdinaryUser([&] { return ConvertGcpToShape(File("locked/survey.gcp"), File("locked/survey.shp")); });
   ::chmod(File("locked").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
-  EXPECT_EQ(status, "Cannot write the output file " + File("locked/survey.shp") + ": the folder " + File("locked") +
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, "Cannot write the output file " + File("locked/survey.shp") + ": the folder " + File("locked") +
                         " is not writable (Permission denied)");
   EXPECT_EQ(ReadText(File("locked/survey.shp")), "an earlier main file");
 }
