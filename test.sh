@@ -31,12 +31,21 @@ run_build() {  # DIR CMAKE-ARGS...
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
+# The Windows cross build runs beside the Linux stages at the lowest priority: it takes only the
+# processor time that their test runs leave idle, and the Windows stage then finds it built.
+windows_build_log=$(mktemp /tmp/lodrin-windows-build.XXXXXX)
+setsid nice -n 19 scripts/windows-stage.sh --build-only >"$windows_build_log" 2>&1 </dev/null &
+windows_build=$!
+# A failing stage ends the script: the build (its own process group) ends with it.
+trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
+
 stage "normal build"
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_WERROR=ON
 stage "sanitizer build"
-# -O1, as the sanitizers' own documentation advises: the tests run about twice as fast as at
-# -O0 and every check stays (Debug keeps the assertions).
-run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
+# Unoptimised, with the assertions, and line tables only: all that a sanitizer's report needs
+# to name files and lines, at a sixth less build time than full debug information.
+run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
+  -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
 
 fuzz_seconds=${LODRIN_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
@@ -47,5 +56,11 @@ if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi
 stage "Windows stage"
+if ! wait "$windows_build"; then
+  cat "$windows_build_log"
+  echo "The Windows cross build failed." >&2
+  exit 1
+fi
+rm -f "$windows_build_log"
 scripts/windows-stage.sh
 echo "All test stages passed in $((SECONDS - started)) s after the installs."

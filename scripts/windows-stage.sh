@@ -20,6 +20,8 @@ phase "Windows cross build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DLODRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# --build-only: the cross build alone (./test.sh runs it beside the Linux stages).
+[ "${1:-}" = "--build-only" ] && exit 0
 
 # The reference for the byte comparisons: the Linux build's converter, built here when the
 # normal stage has not built it (configured as that stage configures it).
