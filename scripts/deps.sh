@@ -2,9 +2,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-qpa-plugins)
 TEST_PACKAGES=(clang libclang-rt-14-dev shapelib libshp-dev gdal-bin python3 python3-pyshp python3-dbfread
   xvfb xauth xdotool x11-utils imagemagick libbenchmark-dev dpkg-dev)
-# The Windows stage: the mingw-w64 cross compilers, GoogleTest's sources and Wine.
+# The Windows stage: the mingw-w64 cross compilers, GoogleTest's sources, Wine and makensis.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool
-  x11-utils python3 python3-pyshp)
+  x11-utils python3 python3-pyshp nsis)
 
 ensure_packages() {
   local missing=()
