@@ -34,7 +34,10 @@ run_build() {  # DIR CMAKE-ARGS...
 # The Windows cross build runs beside the Linux stages at the lowest priority: it takes only the
 # processor time that their test runs leave idle, and the Windows stage then finds it built.
 windows_build_log=$(mktemp /tmp/lodrin-windows-build.XXXXXX)
-setsid nice -n 19 scripts/windows-stage.sh --build-only >"$windows_build_log" 2>&1 </dev/null &
+# Its own session, so that it can be ended as a group; that makes it a scheduling group of its
+# own too (where the system groups sessions), whose priority is then lowered as well.
+setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 scripts/windows-stage.sh --build-only' \
+  >"$windows_build_log" 2>&1 </dev/null &
 windows_build=$!
 # A failing stage ends the script: the build (its own process group) ends with it.
 trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
