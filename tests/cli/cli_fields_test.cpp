@@ -26,19 +26,8 @@ bool Have(const std::string& check) {
   return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class CliFields : public TempDirTest {
+class CliFields : public ConvertProcessTest {
  protected:
-  void SetUp() override {
-    work_ = dir_.Path() / "work";
-    scratch_ = dir_.Path() / "scratch";
-    fs::create_directories(work_);
-    fs::create_directories(scratch_);
-  }
-
-  ProcessResult Run(const std::vector<std::string>& args) {
-    return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_);
-  }
-  std::string Work(const std::string& name) const { return (work_ / name).string(); }
   // A shell command in the work folder; its stdout.
   std::string Shell(const std::string& command) {
     const ProcessResult r = RunProgram("/bin/sh", {"-c", command}, work_, scratch_);
@@ -127,8 +116,6 @@ class CliFields : public TempDirTest {
     }
     WriteBytes(Work(path), b.U8(0x1A));
   }
-
-  fs::path work_, scratch_;
 };
 
 constexpr const char* kChanged = " changed (blanks, control characters or a leading ';' became _)";

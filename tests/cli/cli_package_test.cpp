@@ -137,7 +137,7 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
     ASSERT_TRUE(fs::exists(desktop));
     // It opens GCP files in the asking form of the command line; shape files belong to GIS
     // programs, and a type listed here would make Lodrin their default wherever no other
-    // program lists it. Exactly one main category of the desktop menu specification.
+    // program lists it. Exactly one of the desktop menus' main categories.
     bool execWithFile = false, mimeTypes = false;
     int mainCategories = -1;
     std::istringstream entry(ReadText(desktop.string()));

@@ -23,25 +23,18 @@ namespace fs = std::filesystem;
 
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-class CliProcess : public TempDirTest {
+class CliProcess : public ConvertProcessTest {
  protected:
   void SetUp() override {
-    work_ = dir_.Path() / "work";
-    scratch_ = dir_.Path() / "scratch";
+    ConvertProcessTest::SetUp();
     reference_ = dir_.Path() / "reference";
-    fs::create_directories(work_);
-    fs::create_directories(scratch_);
     fs::create_directories(reference_);
   }
-
-  ProcessResult Run(const std::vector<std::string>& args) { return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_); }
 
   // Copies an example file into the work folder under a name of choice.
   void CopyExample(const std::string& name, const std::string& as) {
     fs::copy_file(fs::path(SourceDir()) / "examples" / name, work_ / as, fs::copy_options::overwrite_existing);
   }
-  std::string Work(const std::string& name) const { return (work_ / name).string(); }
-
   // What the window's driver writes for the same input, converted in this process.
   std::vector<std::uint8_t> ReferenceGcp(const std::string& input) {
     const std::string out = (reference_ / "ref.gcp").string();
@@ -54,7 +47,7 @@ class CliProcess : public TempDirTest {
     return ReadBytes((reference_ / (std::string("ref") + ext)).string());
   }
 
-  fs::path work_, scratch_, reference_;
+  fs::path reference_;
 };
 
 // A folder of good files and one bad one: the others are converted exactly as the window would

@@ -15,16 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CliReport : public TempDirTest {
+class CliReport : public ConvertProcessTest {
  protected:
-  void SetUp() override {
-    work_ = dir_.Path() / "work";
-    scratch_ = dir_.Path() / "scratch";
-    fs::create_directories(work_);
-    fs::create_directories(scratch_);
-  }
-  ProcessResult Run(const std::vector<std::string>& args) { return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_); }
-  std::string Work(const std::string& name) const { return (work_ / name).string(); }
   void RemoveSet(const std::string& base) {
     for (const char* ext : {".shp", ".shx", ".DBF"}) fs::remove(Work(base + ext));
   }
@@ -33,8 +25,6 @@ class CliReport : public TempDirTest {
       if (!fs::exists(Work(base + ext))) return false;
     return true;
   }
-
-  fs::path work_, scratch_;
 };
 
 const char* const kClean = "P1\tYes\t0\t0\t512345.678\t6123456.789\t101.125\r\n";

@@ -40,4 +40,20 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   return result;
 }
 
+// A fixture that runs lodrin-convert in a folder of its own (work) and keeps what the program
+// prints in another (scratch).
+class ConvertProcessTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    work_ = dir_.Path() / "work";
+    scratch_ = dir_.Path() / "scratch";
+    std::filesystem::create_directories(work_);
+    std::filesystem::create_directories(scratch_);
+  }
+  ProcessResult Run(const std::vector<std::string>& args) { return RunProgram(LODRIN_CONVERT_PATH, args, work_, scratch_); }
+  std::string Work(const std::string& name) const { return (work_ / name).string(); }
+
+  std::filesystem::path work_, scratch_;
+};
+
 }  // namespace lodrin::testing
