@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lodrin::platform {
 
@@ -21,6 +22,10 @@ bool FolderExists(const std::string& path);
 // The last element of a path, after its folder ("a/b.shp" -> "b.shp"; on Windows also after
 // '\\' and a drive's colon).
 std::string FileNameOf(const std::string& path);
+
+// The names in a folder, without "." and ".."; dir is empty for the working folder or ends in
+// its separator. Returns 0 or the system's error code.
+int ListFolder(const std::string& dir, std::vector<std::string>& names);
 
 // The absolute, normalised form of a path, for telling whether two names that lead to no
 // existing file would be the same file: on Windows in one letter case, as its file systems

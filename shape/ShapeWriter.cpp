@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "dbase/GS_DB_FL.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "shape/Shape.h"
 
@@ -117,12 +117,10 @@ std::vector<std::string> TableSpellings(const std::string& path) {
   const std::string stemPath = ReplaceExtension(path, "");
   const std::size_t nameAt = stemPath.find_last_of("/\\:") + 1;  // 0 when there is no folder
   const std::string stem = stemPath.substr(nameAt);
-  const std::filesystem::path dir = nameAt == 0 ? std::filesystem::path(".") : std::filesystem::path(stemPath.substr(0, nameAt));
+  std::vector<std::string> names;
   std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  if (platform::ListFolder(stemPath.substr(0, nameAt), names) != 0) return found;
+  for (const std::string& name : names) {
     if (name.size() == stem.size() + 4 && name.starts_with(stem) && UpperAscii(name.substr(stem.size())) == ".DBF")
       found.push_back(name.substr(stem.size()));
   }

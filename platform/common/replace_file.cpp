@@ -275,4 +275,6 @@ std::string OutputFailureText(const std::string& path, int code) {
 
 std::string NonRegularKind(const std::string& path) { return detail::NonRegularKind(path); }
 
+int ListFolder(const std::string& dir, std::vector<std::string>& names) { return detail::ListFolder(dir, names); }
+
 }  // namespace lodrin::platform
