@@ -1,14 +1,17 @@
 // The two conversion drivers. Each runs to its end, releases everything it created on every
 // path and returns the status text: kSuccessfulFinish after a completed conversion, otherwise a
-// text that says what failed. Neither ever writes over its input.
+// text that says what failed. Neither ever writes over its input. The ...With forms return the
+// status text together with what a front end needs to know of the conversion (ConvertResult).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gcp/GCPFormat.h"
+#include "platform/ui_hooks.h"
 #include "shape/ShapeSetFormat.h"
 
 namespace lodrin {
@@ -16,6 +19,8 @@ namespace lodrin {
 inline constexpr std::string_view kSuccessfulFinish = "Successful finish";
 // The status of a conversion whose input another program shortened while it was read.
 inline constexpr std::string_view kShapeFileChanged = "Cannot convert: the shape file changed while it was read";
+
+using platform::MessageSink;
 
 // Choices beyond the window's conversions, for the ...With forms of the drivers (separate
 // names, so that the two-argument drivers stay plain functions to pass around). The defaults
@@ -29,27 +34,56 @@ struct ConvertOptions {
   ShapeSetFormat shape;
   // GCP input: a file whose read report is not clean (GcpReadReport) fails, writing nothing.
   bool strict = false;
-  // When set, receives what the conversion noticed besides its points, as "; "-separated
-  // items (a GCP input's read report, the names a table field gave that had to be changed);
-  // empty when there was nothing to say.
-  std::string* report = nullptr;
+  // Gather what the conversion noticed besides its points (ConvertResult::report). A GCP
+  // input's read report costs a little time, so it is only gathered on request (or --strict).
+  bool report = false;
   // Called now and then with the points converted so far and the expected total, and once
   // more with done == total when the output has been written. GCP input is converted as it is
   // read, before its number of points is known: there both count lines of a typical length.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
-  // When set, receives the number of points converted (also 0 after a failure).
-  std::uint64_t* pointCount = nullptr;
+  // Messages for the user that a conversion shows while it runs (the GCP writer's "Error in
+  // output file:" box). Empty: none is shown; the status text says what failed anyway.
+  MessageSink messages;
 };
+
+// What went wrong, for front ends to choose their remarks by (never by the status text).
+enum class ConvertFailure : std::uint8_t {
+  kNone,              // the conversion completed
+  kRefused,           // nothing converted by rule: a temporary of ours, output = input, --strict
+  kInputMissing,      // the input, or a file of its set that is needed, does not exist
+  kInputUnreadable,   // the input cannot be opened or read, or is damaged
+  kNoPoints,          // the input holds no point
+  kInputChanged,      // another program changed the input while it was read
+  kOutput,            // an output file could not be written
+};
+
+// A conversion's outcome.
+struct ConvertResult {
+  std::string status;  // the status text: kSuccessfulFinish, or what failed
+  ConvertFailure failure = ConvertFailure::kNone;
+  std::uint64_t points = 0;         // points converted; 0 after a failure
+  std::vector<std::string> report;  // what was noticed besides the points (ConvertOptions::report)
+  std::string failedFile;           // the file a failure concerns; empty when none
+  int systemCode = 0;               // the system's error code of that failure; 0 when none
+  std::int32_t shapeType = -1;      // a shape input's type from its header; -1 when not read
+
+  bool Succeeded() const noexcept { return failure == ConvertFailure::kNone; }
+  // The report's items joined with "; "; empty when there are none.
+  std::string ReportText() const;
+};
+
+// The two-argument forms are the window's conversions: their messages go to
+// platform::ShowMessage (the window's message box).
 
 // Every vertex of the shape file set at inputPath becomes one line of the GCP file outputPath.
 std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath);
-std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
-                                  const ConvertOptions& options);
+ConvertResult ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options);
 
 // Every point of the GCP file at inputPath becomes one record of the point shape file set named
 // after outputPath (.shp, .shx, .DBF).
 std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath);
-std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
-                                  const ConvertOptions& options);
+ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options);
 
 }  // namespace lodrin

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/convert.h"
+#include "app/convert_internal.h"
 #include "gcp/GCPStream.h"
 #include "platform/fs.h"
 #include "platform/mapped_file.h"
@@ -38,23 +39,19 @@ std::string ReadProjection(const std::string& path, std::string& text) {
 
 }  // namespace
 
-std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath) {
-  return ConvertGcpToShapeWith(inputPath, outputPath, ConvertOptions{});
-}
 
 // allTypes and the GCP format concern shape input and GCP output and have no effect here.
-std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
-                                  const ConvertOptions& options) {
-  if (options.pointCount != nullptr) *options.pointCount = 0;
-  if (options.report != nullptr) options.report->clear();
+std::string LegacyConvertGcpToShape(const std::string& inputPath, const std::string& outputPath, const ConvertOptions& options, std::string* reportOut, std::uint64_t* pointCountOut) {
+  if (pointCountOut != nullptr) *pointCountOut = 0;
+  if (reportOut != nullptr) reportOut->clear();
   const ShapeSetFormat& format = options.shape;
   if (platform::IsReplacementTemporary(inputPath))
     return "Nothing converted: " + inputPath + " is a temporary file of Lodrin (left by an interrupted conversion)";
   // Never write over the input: any of the output files may be it (a .shx or .DBF chosen as
   // GCP input, or a .shp under the GCP file type), also through a link.
-  for (const std::string& output : ShapeSetFiles(outputPath, !format.prjPath.empty())) {
-    if (platform::SameFile(inputPath, output))
-      return "Nothing converted: the output file " + output + " is the input file " + inputPath;
+  for (const SetFile& output : ShapeSetFiles(outputPath, format)) {
+    if (platform::SameFile(inputPath, output.path))
+      return "Nothing converted: the output file " + output.path + " is the input file " + inputPath;
   }
   // The projection is read before anything else, so that a wrong name fails at once. A
   // projection file that is the set's own .prj already is left as it is.
@@ -73,7 +70,7 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   // typical length, since the number of points is not known before the end.
   const bool allFields = format.keepNames || format.z || format.allColumns;
   GcpReadReport report;
-  const bool reported = options.strict || options.report != nullptr;
+  const bool reported = options.strict || reportOut != nullptr;
   constexpr std::uint64_t kTypicalLineBytes = 64;
   constexpr std::uint64_t kProgressStep = 1 << 16;
   std::uint64_t total = 0;
@@ -119,7 +116,7 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
   if (valuesStarred > 0)
     add(std::to_string(valuesStarred) + (valuesStarred == 1 ? " image coordinate" : " image coordinates") +
         " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred) + ")");
-  if (options.report != nullptr) *options.report = text;
+  if (reportOut != nullptr) *reportOut = text;
   if (options.strict && !text.empty()) return "Not converted under --strict: " + text;
   total = static_cast<std::uint64_t>(shape.PointsAdded());
 
@@ -127,9 +124,26 @@ std::string ConvertGcpToShapeWith(const std::string& inputPath, const std::strin
     return "Cannot write the output file " + shape.WriteErrorFile() + ": " +
            (shape.LastError() > 0 ? platform::OutputFailureText(shape.WriteErrorFile(), shape.LastError())
                                   : ShapeErrorText(shape.LastError()));
-  if (options.pointCount != nullptr) *options.pointCount = total;
+  if (pointCountOut != nullptr) *pointCountOut = total;
   if (options.progress) options.progress(total, total);
   return std::string(kSuccessfulFinish);
+}
+
+// A stand-in over the text-returning body until the driver loop takes its place.
+ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options) {
+  ConvertResult result;
+  std::string report;
+  result.status = LegacyConvertGcpToShape(inputPath, outputPath, options, options.report ? &report : nullptr, &result.points);
+  if (!report.empty()) result.report.push_back(report);
+  result.failure = ClassifyStatus(result.status);
+  return result;
+}
+
+std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath) {
+  ConvertOptions options;
+  options.messages = platform::ShowMessage;
+  return ConvertGcpToShapeWith(inputPath, outputPath, options).status;
 }
 
 }  // namespace lodrin

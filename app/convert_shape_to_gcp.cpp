@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "app/convert_internal.h"
 #include "dbase/DbfReader.h"
 #include "gcp/GCPList.h"
 #include "gcp/GCPoint.h"
@@ -193,14 +194,10 @@ std::string RepeatedNames(
 
 }  // namespace
 
-std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath) {
-  return ConvertShapeToGcpWith(inputPath, outputPath, ConvertOptions{});
-}
 
-std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
-                                  const ConvertOptions& options) {
-  if (options.pointCount != nullptr) *options.pointCount = 0;
-  if (options.report != nullptr) options.report->clear();
+std::string LegacyConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath, const ConvertOptions& options, std::string* reportOut, std::uint64_t* pointCountOut) {
+  if (pointCountOut != nullptr) *pointCountOut = 0;
+  if (reportOut != nullptr) reportOut->clear();
   const GcpFormat& format = options.gcp;
   if (platform::IsReplacementTemporary(inputPath))
     return "Nothing converted: " + inputPath + " is a temporary file of Lodrin (left by an interrupted conversion)";
@@ -252,7 +249,7 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
   // Names run on over records and parts: one number per point of the whole file. A name from
   // the table names the points of its record, numbered within the record when it has several.
   // Names from a table may repeat; that is looked for when it can be reported or refused.
-  const bool findRepeats = !format.nameField.empty() && (options.report != nullptr || options.strict);
+  const bool findRepeats = !format.nameField.empty() && (reportOut != nullptr || options.strict);
   std::vector<std::uint64_t> hashes;
   if (findRepeats) hashes.reserve(static_cast<std::size_t>(total));
   std::uint64_t n = 0;
@@ -317,7 +314,7 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
     return "Cannot convert: the dBase table " + TablePathFor(inputPath) + " changed while it was read";
   if (options.strict && !repeats.empty()) return "Not converted under --strict: " + repeats;
   if (!writer.Close()) return writeFailure();
-  if (options.report != nullptr) {
+  if (reportOut != nullptr) {
     std::vector<std::string> items;
     if (namesChanged > 0)
       items.push_back(std::to_string(namesChanged) + (namesChanged == 1 ? " name" : " names") +
@@ -334,11 +331,28 @@ std::string ConvertShapeToGcpWith(const std::string& inputPath, const std::strin
       items.push_back(std::to_string(missing) + (missing == 1 ? " shape has" : " shapes have") +
                       " no record in the table (named by number)");
     }
-    for (const std::string& item : items) *options.report += (options.report->empty() ? "" : "; ") + item;
+    for (const std::string& item : items) *reportOut += (reportOut->empty() ? "" : "; ") + item;
   }
-  if (options.pointCount != nullptr) *options.pointCount = n;
+  if (pointCountOut != nullptr) *pointCountOut = n;
   if (options.progress) options.progress(n, n);
   return std::string(kSuccessfulFinish);
+}
+
+// A stand-in over the text-returning body until the driver loop takes its place.
+ConvertResult ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options) {
+  ConvertResult result;
+  std::string report;
+  result.status = LegacyConvertShapeToGcp(inputPath, outputPath, options, options.report ? &report : nullptr, &result.points);
+  if (!report.empty()) result.report.push_back(report);
+  result.failure = ClassifyStatus(result.status);
+  return result;
+}
+
+std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath) {
+  ConvertOptions options;
+  options.messages = platform::ShowMessage;
+  return ConvertShapeToGcpWith(inputPath, outputPath, options).status;
 }
 
 }  // namespace lodrin

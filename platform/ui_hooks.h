@@ -11,7 +11,10 @@ namespace lodrin::platform {
 
 enum class MessageKind { kPlain, kError };
 
-using MessageBoxHook = std::function<void(MessageKind kind, const std::string& text)>;
+// Where a piece of code sends the messages it has for the user: a conversion takes one with the
+// call (the window's message box, the command line's stderr, a test's capture).
+using MessageSink = std::function<void(MessageKind kind, const std::string& text)>;
+using MessageBoxHook = MessageSink;
 using ShellOpenHook = std::function<bool(const std::string& target)>;
 using QuestionHook = std::function<bool(const std::string& text)>;
 

@@ -267,8 +267,24 @@ std::string TablePathFor(const std::string& path);
 // Deals with what killed writes of the set at path left (see platform::RemoveLeftovers): a
 // set cut while it was put in place is finished, other temporaries removed.
 void RemoveSetLeftovers(const std::string& path);
-// The files WriteFiles writes or removes for path: .shp, .shx and the table, the base name's
-// tables in other letter cases that exist, and last the .prj when a projection is written too.
-std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection = false);
+// What a file of a point set is for. Every file a write puts in place or removes has one role;
+// code that needs a particular file asks for its role, never for its place in a list.
+enum class SetFileRole : std::uint8_t {
+  kMain,        // .shp
+  kIndex,       // .shx
+  kTable,       // the table (TablePathFor)
+  kProjection,  // .prj, when the format names a projection file
+  kOtherTable,  // the base name's tables in other letter cases, which a write removes
+};
+
+struct SetFile {
+  SetFileRole role;
+  std::string path;
+};
+
+// The files WriteFiles writes or removes for path with format.
+std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format);
+// The path of the file of a role in files; empty when it has none.
+std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role);
 
 }  // namespace lodrin

@@ -163,12 +163,20 @@ void RemoveSetLeftovers(const std::string& path) {
   platform::RemoveLeftovers(finals);
 }
 
-std::vector<std::string> ShapeSetFiles(const std::string& path, bool withProjection) {
+std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format) {
   const std::string table = TablePathFor(path);
-  std::vector<std::string> files{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"), table};
-  for (std::string& other : OtherTables(path, table)) files.push_back(std::move(other));
-  if (withProjection) files.push_back(ReplaceExtension(path, ".prj"));
+  std::vector<SetFile> files{{SetFileRole::kMain, ReplaceExtension(path, ".shp")},
+                             {SetFileRole::kIndex, ReplaceExtension(path, ".shx")},
+                             {SetFileRole::kTable, table}};
+  for (std::string& other : OtherTables(path, table)) files.push_back({SetFileRole::kOtherTable, std::move(other)});
+  if (!format.prjPath.empty()) files.push_back({SetFileRole::kProjection, ReplaceExtension(path, ".prj")});
   return files;
+}
+
+std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role) {
+  for (const SetFile& file : files)
+    if (file.role == role) return file.path;
+  return {};
 }
 
 // Writes the files of the set; false at the first input/output failure, with the file and the

@@ -68,6 +68,12 @@ std::string AllTypesRemark(const std::string& input) {
   }
 }
 
+std::vector<std::string> PathsOf(const std::vector<SetFile>& files) {
+  std::vector<std::string> paths;
+  for (const SetFile& file : files) paths.push_back(file.path);
+  return paths;
+}
+
 }  // namespace
 
 Job PlanFile(const std::string& file, const Options& options) {
@@ -90,7 +96,7 @@ Job PlanFile(const std::string& file, const Options& options) {
     return job;
   }
   job.output = OutputPathFor(job.direction, file);
-  job.withProjection = job.direction == Direction::kGcpToShape && !options.shape.prjPath.empty();
+  if (job.direction == Direction::kGcpToShape) job.shape = options.shape;
   if (!options.outputDir.empty()) {
     std::string dir = options.outputDir;
     if (dir.back() != '/') dir += '/';
@@ -113,7 +119,7 @@ std::vector<std::string> OutputsOf(const Job& job) {
     case Direction::kShapeToGcp:
       return {job.output};
     case Direction::kGcpToShape:
-      return ShapeSetFiles(job.output, job.withProjection);
+      return PathsOf(ShapeSetFiles(job.output, job.shape));
     case Direction::kNone:
       break;
   }
@@ -154,10 +160,14 @@ int RunBatch(const Options& options, const Streams& streams) {
       continue;
     }
     const std::vector<std::string> outputs = OutputsOf(job);
+    // The set's own .prj may be the projection file: that one is left as it is.
+    const std::string projection = job.direction == Direction::kGcpToShape
+                                       ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
+                                       : std::string();
     std::string clash;
     for (const std::string& output : outputs) {
       const std::string key = FileKey(output);
-      if (!prjKey.empty() && key == prjKey && !(job.withProjection && output == outputs.back())) {
+      if (!prjKey.empty() && key == prjKey && output != projection) {
         clash = "not converted: its output " + output + " would overwrite the projection file " + options.shape.prjPath;
         break;
       }
@@ -198,18 +208,21 @@ int RunBatch(const Options& options, const Streams& streams) {
     convert.shape = options.shape;
     convert.strict = options.strict;
     std::uint64_t points = 0;
-    convert.pointCount = &points;
     std::string report;
     // A GCP file's read report is always gathered: what was not read is said even without -v.
-    if (verbose || job.direction == Direction::kGcpToShape) convert.report = &report;
+    convert.report = verbose || job.direction == Direction::kGcpToShape;
     // -v says when an earlier output was there and is now replaced.
     const bool replaced = verbose && ExistingOutput(job, prjKey).has_value();
     ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
     convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
     std::string status;
     try {
-      status = job.direction == Direction::kShapeToGcp ? ConvertShapeToGcpWith(job.input, job.output, convert)
-                                                       : ConvertGcpToShapeWith(job.input, job.output, convert);
+      const ConvertResult result = job.direction == Direction::kShapeToGcp
+                                       ? ConvertShapeToGcpWith(job.input, job.output, convert)
+                                       : ConvertGcpToShapeWith(job.input, job.output, convert);
+      status = result.status;
+      points = result.points;
+      report = result.ReportText();
     } catch (const std::bad_alloc&) {
       status = "out of memory";
     } catch (const std::exception& error) {

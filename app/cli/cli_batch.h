@@ -10,6 +10,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/command_line.h"
+#include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {
 
@@ -17,7 +18,7 @@ struct Job {
   std::string input;
   Direction direction = Direction::kNone;
   std::string output;  // the .gcp, or the .shp of the shape files
-  bool withProjection = false;  // the set gets a .prj too (--prj)
+  ShapeSetFormat shape;  // what the point set holds (GCP to shape only)
   std::string error;   // set when the file cannot be converted at all
 };
 

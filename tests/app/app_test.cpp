@@ -91,11 +91,9 @@ TEST_F(DriverTest, ShapeToGcpOfManyVerticesIsWrittenWhole) {
     set.Record(PolyContent(13, {0, count / 2}, points, z, std::vector<double>(static_cast<std::size_t>(count), 1.0)));
   }
   const std::string shp = set.Write(File("many"));
-  std::uint64_t converted = 0;
-  ConvertOptions options;
-  options.pointCount = &converted;
-  EXPECT_EQ(ConvertShapeToGcpWith(shp, File("many.gcp"), options), kSuccessfulFinish);
-  EXPECT_EQ(converted, static_cast<std::uint64_t>(n));
+  const ConvertResult result = ConvertShapeToGcpWith(shp, File("many.gcp"), ConvertOptions{});
+  EXPECT_EQ(result.status, kSuccessfulFinish);
+  EXPECT_EQ(result.points, static_cast<std::uint64_t>(n));
   EXPECT_TRUE(ReadText(File("many.gcp")) == expected);  // (too long to print on a difference)
 }
 

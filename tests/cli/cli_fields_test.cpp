@@ -234,7 +234,7 @@ TEST_F(CliFields, TableShortenedWhileReadFails) {
   WriteText(Work("t.gcp"), gcp);
   ConvertOptions keep;
   keep.shape.keepNames = true;
-  ASSERT_EQ(ConvertGcpToShapeWith(Work("t.gcp"), Work("t.shp"), keep), kSuccessfulFinish);
+  ASSERT_EQ(ConvertGcpToShapeWith(Work("t.gcp"), Work("t.shp"), keep).status, kSuccessfulFinish);
   fs::remove(Work("t.gcp"));
   ConvertOptions options;
   options.gcp.nameField = "NAME";
@@ -243,7 +243,7 @@ TEST_F(CliFields, TableShortenedWhileReadFails) {
     if (!cut) fs::resize_file(Work("t.DBF"), 100);
     cut = true;
   };
-  EXPECT_EQ(ConvertShapeToGcpWith(Work("t.shp"), Work("t.gcp"), options),
+  EXPECT_EQ(ConvertShapeToGcpWith(Work("t.shp"), Work("t.gcp"), options).status,
             "Cannot convert: the dBase table " + Work("t.DBF") + " changed while it was read");
   EXPECT_TRUE(cut);
   EXPECT_FALSE(fs::exists(Work("t.gcp")));

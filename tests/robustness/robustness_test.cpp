@@ -590,20 +590,20 @@ TEST_F(RobustnessTest, NamesComeFromTheTablePeersRead) {
     WriteText(File(base + ".gcp"), text);
     ConvertOptions options;
     options.shape.keepNames = true;
-    ASSERT_EQ(ConvertGcpToShapeWith(File(base + ".gcp"), File(base + ".shp"), options), kSuccess);
+    ASSERT_EQ(ConvertGcpToShapeWith(File(base + ".gcp"), File(base + ".shp"), options).status, kSuccess);
   };
   namedSet("cp", "UPPER");
   namedSet("other", "LOWER");
   fs::copy_file(File("other.DBF"), File("cp.dbf"));
   ConvertOptions options;
   options.gcp.nameField = "NAME";
-  ASSERT_EQ(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options), kSuccess);
+  ASSERT_EQ(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options).status, kSuccess);
   const std::string text = ReadText(File("cp.gcp"));
   EXPECT_NE(text.find("LOWER1"), std::string::npos) << text;
   EXPECT_EQ(text.find("UPPER"), std::string::npos) << text;
   fs::rename(File("cp.dbf"), File("cp.Dbf"));
   fs::remove(File("cp.DBF"));
-  EXPECT_NE(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options).find("has no dBase table"), std::string::npos);
+  EXPECT_NE(ConvertShapeToGcpWith(File("cp.shp"), File("cp.gcp"), options).status.find("has no dBase table"), std::string::npos);
 }
 
 // A set that cannot be put in place puts back every spelling of the table it moved aside.
@@ -631,7 +631,7 @@ TEST_F(RobustnessTest, AFirstSetThatCannotBePutInPlaceLeavesOnlyTheInput) {
     });
     ConvertOptions options;
     options.shape.prjPath = File("wgs84.txt");
-    EXPECT_NE(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options), kSuccess);
+    EXPECT_NE(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options).status, kSuccess);
     platform::SetIoFaultHook(nullptr);
     EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"survey.gcp", "wgs84.txt"}));
   }
@@ -767,7 +767,7 @@ TEST_F(RobustnessTest, AProjectionFileThatIsNoRegularFileIsNamedForWhatItIs) {
   for (const auto& c : cases) {
     ConvertOptions options;
     options.shape.prjPath = c.prj;
-    EXPECT_EQ(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options),
+    EXPECT_EQ(ConvertGcpToShapeWith(File("survey.gcp"), File("survey.shp"), options).status,
               "Cannot read the projection file " + c.prj + ": " + c.says);
   }
   EXPECT_EQ(Names(dir_.Path()), before);
@@ -821,7 +821,7 @@ TEST_F(RobustnessTest, ShapeSetShortenedDuringTheConversionFails) {
       if (!shortened) fs::resize_file(File(std::string("big") + c.ext), c.keep);
       shortened = true;
     };
-    EXPECT_EQ(ConvertShapeToGcpWith(File("big.shp"), File("big.gcp"), options), kShapeFileChanged);
+    EXPECT_EQ(ConvertShapeToGcpWith(File("big.shp"), File("big.gcp"), options).status, kShapeFileChanged);
     EXPECT_TRUE(shortened);
     EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"big.shp", "big.shx"}));
   }
@@ -854,7 +854,7 @@ TEST_F(RobustnessTest, GcpFileShortenedDuringTheConversionFails) {
       if (!shortened) fs::resize_file(File("big.gcp"), keep);
       shortened = true;
     };
-    EXPECT_EQ(ConvertGcpToShapeWith(File("big.gcp"), File("big.shp"), options),
+    EXPECT_EQ(ConvertGcpToShapeWith(File("big.gcp"), File("big.shp"), options).status,
               "Cannot read the GCP file " + File("big.gcp") + ": " + kFileChangedMessage);
     EXPECT_TRUE(shortened);
     EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"big.gcp"}));
@@ -883,8 +883,8 @@ TEST_F(RobustnessTest, ConversionsThatWriteEachOthersInputsBothComplete) {
       if (!inner.empty()) return;
       inner = shapeFirst ? ConvertGcpToShape(File("m.gcp"), File("m.shp")) : ConvertShapeToGcp(File("m.shp"), File("m.gcp"));
     };
-    const std::string outer = shapeFirst ? ConvertShapeToGcpWith(File("m.shp"), File("m.gcp"), options)
-                                         : ConvertGcpToShapeWith(File("m.gcp"), File("m.shp"), options);
+    const std::string outer = shapeFirst ? ConvertShapeToGcpWith(File("m.shp"), File("m.gcp"), options).status
+                                         : ConvertGcpToShapeWith(File("m.gcp"), File("m.shp"), options).status;
     EXPECT_EQ(outer, kSuccess);
     EXPECT_EQ(inner, kSuccess);
     // The conversion that ran last wrote its files last.
