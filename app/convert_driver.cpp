@@ -38,8 +38,8 @@ std::optional<PointsFailure> RefusedInput(const PointSource& source, const Point
     for (const std::string& input : inputs) {
       if (platform::SameFile(output, input))
         return PointsFailure{ConvertFailure::kRefused,
-                             "Nothing converted: the output file " + output + " is the input file " + input, output,
-                             0};
+                             "Nothing converted: the output file " + output + " is the input file " + input,
+                             output, 0};
     }
   }
   return std::nullopt;
@@ -80,22 +80,26 @@ Noticed GatherReport(const PointSource& source, const PointSink& sink) {
 }  // namespace
 
 ConvertResult ConvertPoints(PointSource& source, PointSink& sink, const ConvertOptions& options) {
-  if (const std::optional<PointsFailure> refused = RefusedInput(source, sink)) return FailedResult(*refused, source);
+  if (const std::optional<PointsFailure> refused = RefusedInput(source, sink))
+    return FailedResult(*refused, source);
   if (!sink.Prepare()) return FailedResult(sink.Failure(), source);
   if (!source.Open({sink.KeepsAllFields(), options.report || options.strict}))
     return FailedResult(source.Failure(), source);
   if (options.progress) options.progress(source.Done(), source.Total());
   if (!sink.Begin(source.Info())) return FailedResult(sink.Failure(), source);
   const std::optional<std::uint64_t> moved = MovePoints(source, sink, options);
-  if (!moved) return FailedResult(source.Failure().kind != ConvertFailure::kNone ? source.Failure() : sink.Failure(), source);
+  if (!moved)
+    return FailedResult(source.Failure().kind != ConvertFailure::kNone ? source.Failure() : sink.Failure(),
+                        source);
   if (!source.Finish()) return FailedResult(source.Failure(), source);
 
   Noticed noticed = GatherReport(source, sink);
   if (options.strict && !noticed.refused.empty()) {
     const std::vector<std::string> inputs = source.InputFiles();
-    ConvertResult result = FailedResult({ConvertFailure::kRefused, "Not converted under --strict: " + noticed.refused,
-                                         inputs.empty() ? std::string() : inputs.front(), 0},
-                                        source);
+    ConvertResult result =
+        FailedResult({ConvertFailure::kRefused, "Not converted under --strict: " + noticed.refused,
+                      inputs.empty() ? std::string() : inputs.front(), 0},
+                     source);
     if (options.report) result.report = std::move(noticed.texts);
     return result;
   }

@@ -25,7 +25,9 @@ constexpr std::size_t kNameRoom = 4096;
 // Room of one point line besides its name: three tabs, "\tYes", five tab-led values, CR LF.
 constexpr std::size_t kLineRoom = 3 + 4 + 5 * (1 + kFixedFieldRoom) + 2;
 // After every line fewer than the block's bytes wait, so the next line always fits.
-constexpr std::size_t BufferRoom(std::size_t block) { return block + kNameRoom + kLineRoom; }
+constexpr std::size_t BufferRoom(std::size_t block) {
+  return block + kNameRoom + kLineRoom;
+}
 
 // Copies a text of 1 to 16 bytes with two fixed-size, possibly overlapping moves, as the short
 // running-number names are many.
@@ -187,7 +189,8 @@ bool TGCPWriter::Fail(const EInOutError& error) {
   file_.Discard();
   error_ = error.what();
   error_code_ = error.Code();
-  if (messages_) messages_(platform::MessageKind::kError, std::string("Error in output file:\r") + error.what());
+  if (messages_)
+    messages_(platform::MessageKind::kError, std::string("Error in output file:\r") + error.what());
   return false;
 }
 

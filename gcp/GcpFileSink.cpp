@@ -11,11 +11,13 @@ bool GcpFileSink::Begin(const PointSetInfo& /*info*/) {
   return writer_.Create(path_, format_) || WriteFailure();
 }
 
-bool GcpFileSink::Commit() { return writer_.Close() || WriteFailure(); }
+bool GcpFileSink::Commit() {
+  return writer_.Close() || WriteFailure();
+}
 
 bool GcpFileSink::WriteFailure() {
-  return Fail(ConvertFailure::kOutput, "Cannot write the output file " + path_ + ": " + writer_.Error(), path_,
-              writer_.ErrorCode());
+  return Fail(ConvertFailure::kOutput, "Cannot write the output file " + path_ + ": " + writer_.Error(),
+              path_, writer_.ErrorCode());
 }
 
 }  // namespace lodrin

@@ -20,9 +20,7 @@ class GcpFileSink : public PointSink {
   std::vector<std::string> OutputFiles() const override { return {path_}; }
   // The file is created here: a refused input leaves any earlier output as it was.
   bool Begin(const PointSetInfo& info) override;
-  bool Put(const ControlPoint& point) override {
-    return writer_.Append(point) || WriteFailure();
-  }
+  bool Put(const ControlPoint& point) override { return writer_.Append(point) || WriteFailure(); }
   bool Commit() override;
 
  private:

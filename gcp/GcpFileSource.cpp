@@ -25,11 +25,13 @@ bool GcpFileSource::Next(ControlPoint& point) {
 // The line reader's reasons say little to a user but for a file that changed.
 bool GcpFileSource::ReadFailure(const std::string& reason) {
   if (!FileExists(path_))
-    return Fail(ConvertFailure::kInputMissing, "Cannot read the GCP file: " + path_ + " does not exist", path_);
+    return Fail(ConvertFailure::kInputMissing, "Cannot read the GCP file: " + path_ + " does not exist",
+                path_);
   if (reason == kFileChangedMessage)
-    return Fail(ConvertFailure::kInputChanged, "Cannot read the GCP file " + path_ + ": " + kFileChangedMessage, path_);
-  return Fail(ConvertFailure::kInputUnreadable, "Cannot read the GCP file " + path_ + ": it is empty or cannot be read",
-              path_);
+    return Fail(ConvertFailure::kInputChanged,
+                "Cannot read the GCP file " + path_ + ": " + kFileChangedMessage, path_);
+  return Fail(ConvertFailure::kInputUnreadable,
+              "Cannot read the GCP file " + path_ + ": it is empty or cannot be read", path_);
 }
 
 void GcpFileSource::Report(std::vector<ReportItem>& items) const {

@@ -20,7 +20,8 @@ std::vector<std::string> PointSetSink::OutputFiles() const {
 
 // A projection file that is the set's own .prj already is left as it is.
 bool PointSetSink::Prepare() {
-  if (format_.prjPath.empty() || platform::SameFile(format_.prjPath, ReplaceExtension(path_, ".prj"))) return true;
+  if (format_.prjPath.empty() || platform::SameFile(format_.prjPath, ReplaceExtension(path_, ".prj")))
+    return true;
   const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_);
   if (error.text.empty()) return true;
   const ConvertFailure kind = error.changed   ? ConvertFailure::kInputChanged
@@ -73,10 +74,9 @@ void PointSetSink::Report(std::vector<ReportItem>& items) const {
                      std::to_string(ShapeSetFormat::kMaxNameField) + " bytes (first: point " +
                      std::to_string(firstCut_) + ")"});
   if (valuesStarred_ > 0)
-    items.push_back({std::to_string(valuesStarred_) +
-                     (valuesStarred_ == 1 ? " image coordinate" : " image coordinates") +
-                     " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred_) +
-                     ")"});
+    items.push_back(
+        {std::to_string(valuesStarred_) + (valuesStarred_ == 1 ? " image coordinate" : " image coordinates") +
+         " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred_) + ")"});
 }
 
 }  // namespace lodrin

@@ -9,7 +9,7 @@ namespace lodrin {
 
 // Why a projection file could not be read.
 struct ProjectionError {
-  std::string text;    // "Cannot read the projection file PATH: ..."; empty after a success
+  std::string text;      // "Cannot read the projection file PATH: ..."; empty after a success
   bool missing = false;  // the file does not exist
   bool changed = false;  // another program shortened it while it was read
   int systemCode = 0;

@@ -98,8 +98,8 @@ std::string FindRepeatedNames(
     i = end;
   }
   if (repeated == 0) return {};
-  return std::to_string(repeated) + (repeated == 1 ? " name repeats" : " names repeat") + " (first: " + first->first +
-         ")";
+  return std::to_string(repeated) + (repeated == 1 ? " name repeats" : " names repeat") +
+         " (first: " + first->first + ")";
 }
 
 }  // namespace
@@ -120,14 +120,16 @@ void RecordNames::Take(const TableColumns& columns, const TShapeFile& shape, std
   if (!named) return;
   base.assign(value);
   changed = MakeTokenName(base);
-  for (std::int32_t p = 0; p < shape.PartCount(record); ++p) vertices += std::max(0, shape.PartPointCount(record, p));
+  for (std::int32_t p = 0; p < shape.PartCount(record); ++p)
+    vertices += std::max(0, shape.PartPointCount(record, p));
 }
 
 std::string_view RecordNames::Name(std::int32_t vertex, std::uint64_t n, std::string& out) const {
   char digits[24];
   if (!named) return out.assign(digits, WriteDecimal(digits, n));
   if (vertices <= 1) return base;
-  return out.assign(base).append("-").append(digits, WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
+  return out.assign(base).append("-").append(digits,
+                                             WriteDecimal(digits, static_cast<std::uint64_t>(vertex)));
 }
 
 }  // namespace detail
@@ -159,16 +161,19 @@ bool ShapeSetSource::OpenSet() {
   if (!shape_.Open(path_)) {
     const std::int32_t code = shape_.LastError();
     if (code != 0)
-      return Fail(ConvertFailure::kInputUnreadable, "Cannot open the shape file: " + ShapeErrorText(code), path_,
-                  code > 0 ? code : 0);
+      return Fail(ConvertFailure::kInputUnreadable, "Cannot open the shape file: " + ShapeErrorText(code),
+                  path_, code > 0 ? code : 0);
     if (!FileExists(path_))
-      return Fail(ConvertFailure::kInputMissing, "Cannot open the shape file: " + path_ + " does not exist", path_);
-    return Fail(ConvertFailure::kInputMissing, "Cannot open the shape file: its index file (.shx) does not exist",
+      return Fail(ConvertFailure::kInputMissing, "Cannot open the shape file: " + path_ + " does not exist",
+                  path_);
+    return Fail(ConvertFailure::kInputMissing,
+                "Cannot open the shape file: its index file (.shx) does not exist",
                 IndexFileCandidates(path_).front());
   }
   info_.shapeType = shape_.ShapeType();
   const std::string prj = ReplaceExtension(path_, ".prj");
-  if (FileExists(prj) && !ReadProjectionFile(prj, info_.coordinateSystem).text.empty()) info_.coordinateSystem.clear();
+  if (FileExists(prj) && !ReadProjectionFile(prj, info_.coordinateSystem).text.empty())
+    info_.coordinateSystem.clear();
   records_ = shape_.RecordCount();
   return true;
 }
@@ -201,14 +206,14 @@ bool ShapeSetSource::OpenTable() {
     if (const std::string kind = NotAFileKind(path); !kind.empty())
       return Fail(ConvertFailure::kInputUnreadable, "Cannot name the points: " + path + " is " + kind, path);
     return Fail(ConvertFailure::kInputMissing,
-                "Cannot name the points: the shape file set has no dBase table (" + ReplaceExtension(path_, ".dbf") +
-                    ")",
+                "Cannot name the points: the shape file set has no dBase table (" +
+                    ReplaceExtension(path_, ".dbf") + ")",
                 path);
   }
   DbfTable& table = columns_.table;
   if (const int rc = table.Open(path); rc != 0)
-    return Fail(ConvertFailure::kInputUnreadable, "Cannot read the dBase table " + path + ": " + table.Error(), path,
-                rc > 0 ? rc : 0);
+    return Fail(ConvertFailure::kInputUnreadable,
+                "Cannot read the dBase table " + path + ": " + table.Error(), path, rc > 0 ? rc : 0);
   columns_.open = true;
   if (needed) {
     columns_.name = table.FindField(options_.nameField);
@@ -276,8 +281,8 @@ bool ShapeSetSource::Finish() {
   if (shape_.FileChanged()) return Fail(ConvertFailure::kInputChanged, std::string(kShapeFileChanged), path_);
   if (columns_.open && columns_.table.Changed()) {
     const std::string table = TablePathFor(path_);
-    return Fail(ConvertFailure::kInputChanged, "Cannot convert: the dBase table " + table + " changed while it was read",
-                table);
+    return Fail(ConvertFailure::kInputChanged,
+                "Cannot convert: the dBase table " + table + " changed while it was read", table);
   }
   return true;
 }
@@ -291,7 +296,8 @@ std::string ShapeSetSource::RepeatedNames() {
       names.Take(columns_, shape_, r, buffer_);
       std::int32_t vertex = 0;
       for (std::int32_t p = 0; p < shape_.PartCount(r); ++p) {
-        for (std::int32_t i = 0; i < shape_.PartPointCount(r, p); ++i) take(names.Name(++vertex, k++, nameText_));
+        for (std::int32_t i = 0; i < shape_.PartPointCount(r, p); ++i)
+          take(names.Name(++vertex, k++, nameText_));
       }
     }
   });
@@ -314,9 +320,9 @@ void ShapeSetSource::Report(std::vector<ReportItem>& items) const {
                      false});
   if (columns_.name >= 0 && records_ > table.RecordCount()) {
     const std::int64_t missing = records_ - table.RecordCount();
-    items.push_back(
-        {std::to_string(missing) + (missing == 1 ? " shape has" : " shapes have") + " no record in the table (named by number)",
-         false});
+    items.push_back({std::to_string(missing) + (missing == 1 ? " shape has" : " shapes have") +
+                         " no record in the table (named by number)",
+                     false});
   }
 }
 

@@ -16,7 +16,8 @@
 namespace lodrin {
 
 // The status of a conversion whose input another program shortened while it was read.
-inline constexpr std::string_view kShapeFileChanged = "Cannot convert: the shape file changed while it was read";
+inline constexpr std::string_view kShapeFileChanged =
+    "Cannot convert: the shape file changed while it was read";
 
 // What a shape set source reads besides the vertices.
 struct ShapeSourceOptions {
@@ -113,7 +114,7 @@ class ShapeSetSource : public PointSource {
 
   std::uint64_t total_ = 0;
   std::uint64_t produced_ = 0;
-  std::uint64_t namesChanged_ = 0;  // values that had to be changed, one per record
+  std::uint64_t namesChanged_ = 0;     // values that had to be changed, one per record
   std::vector<std::uint64_t> hashes_;  // of every name, when repeats are looked for
   std::string repeats_;
   std::string buffer_;

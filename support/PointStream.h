@@ -17,13 +17,13 @@ namespace lodrin {
 
 // What went wrong, for front ends to choose their remarks by (never by the status text).
 enum class ConvertFailure : std::uint8_t {
-  kNone,              // the conversion completed
-  kRefused,           // nothing converted by rule: a temporary of ours, output = input, --strict
-  kInputMissing,      // the input, or a file of its set that is needed, does not exist
-  kInputUnreadable,   // the input cannot be opened or read, or is damaged
-  kNoPoints,          // the input holds no point
-  kInputChanged,      // another program changed the input while it was read
-  kOutput,            // an output file could not be written
+  kNone,             // the conversion completed
+  kRefused,          // nothing converted by rule: a temporary of ours, output = input, --strict
+  kInputMissing,     // the input, or a file of its set that is needed, does not exist
+  kInputUnreadable,  // the input cannot be opened or read, or is damaged
+  kNoPoints,         // the input holds no point
+  kInputChanged,     // another program changed the input while it was read
+  kOutput,           // an output file could not be written
 };
 
 // What stopped a source or a sink.
