@@ -48,12 +48,13 @@ std::optional<PointsFailure> RefusedInput(const PointSource& source, const Point
 // Every point from the source to the sink, with progress now and then; the number moved, or
 // nothing when either side failed.
 std::optional<std::uint64_t> MovePoints(PointSource& source, PointSink& sink, const ConvertOptions& options) {
+  const bool progress = static_cast<bool>(options.progress);
   ControlPoint point;
   std::uint64_t moved = 0;
   while (source.Next(point)) {
     if (!sink.Put(point)) return std::nullopt;
     ++moved;
-    if (options.progress && moved % kProgressStep == 0) options.progress(source.Done(), source.Total());
+    if (progress && moved % kProgressStep == 0) options.progress(source.Done(), source.Total());
   }
   if (source.Failure().kind != ConvertFailure::kNone) return std::nullopt;
   return moved;
@@ -77,8 +78,34 @@ Noticed GatherReport(const PointSource& source, const PointSink& sink) {
   return noticed;
 }
 
+// Under --strict, what the sides noticed of points lost or changed refuses the input.
+ConvertResult StrictRefusal(const PointSource& source, Noticed& noticed, const ConvertOptions& options) {
+  const std::vector<std::string> inputs = source.InputFiles();
+  ConvertResult result =
+      FailedResult({ConvertFailure::kRefused, "Not converted under --strict: " + noticed.refused,
+                    inputs.empty() ? std::string() : inputs.front(), 0},
+                   source);
+  if (options.report) result.report = std::move(noticed.texts);
+  return result;
+}
+
+ConvertResult Completed(const PointSource& source, std::uint64_t points, Noticed& noticed,
+                        const ConvertOptions& options) {
+  ConvertResult result;
+  result.status = kSuccessfulFinish;
+  result.points = points;
+  result.shapeType = source.Info().shapeType;
+  if (options.report) result.report = std::move(noticed.texts);
+  if (options.progress) options.progress(points, points);
+  return result;
+}
+
 }  // namespace
 
+// The sink's own checks come before the input is opened, so that a wrong option fails at
+// once; the output is created only once the input is open, so that a refused input leaves an
+// earlier output as it was; it is put in place only after the whole input was read and found
+// unchanged.
 ConvertResult ConvertPoints(PointSource& source, PointSink& sink, const ConvertOptions& options) {
   if (const std::optional<PointsFailure> refused = RefusedInput(source, sink))
     return FailedResult(*refused, source);
@@ -94,24 +121,9 @@ ConvertResult ConvertPoints(PointSource& source, PointSink& sink, const ConvertO
   if (!source.Finish()) return FailedResult(source.Failure(), source);
 
   Noticed noticed = GatherReport(source, sink);
-  if (options.strict && !noticed.refused.empty()) {
-    const std::vector<std::string> inputs = source.InputFiles();
-    ConvertResult result =
-        FailedResult({ConvertFailure::kRefused, "Not converted under --strict: " + noticed.refused,
-                      inputs.empty() ? std::string() : inputs.front(), 0},
-                     source);
-    if (options.report) result.report = std::move(noticed.texts);
-    return result;
-  }
+  if (options.strict && !noticed.refused.empty()) return StrictRefusal(source, noticed, options);
   if (!sink.Commit()) return FailedResult(sink.Failure(), source);
-
-  ConvertResult result;
-  result.status = kSuccessfulFinish;
-  result.points = *moved;
-  result.shapeType = source.Info().shapeType;
-  if (options.report) result.report = std::move(noticed.texts);
-  if (options.progress) options.progress(*moved, *moved);
-  return result;
+  return Completed(source, *moved, noticed, options);
 }
 
 }  // namespace lodrin

@@ -1,14 +1,9 @@
 #include "gcp/GCPList.h"
 
-#include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
 
 #include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
-#include "platform/errors.h"
-#include "platform/text_file.h"
 #include "platform/ui_hooks.h"
 #include "support/RLMap.h"
 

@@ -7,9 +7,10 @@
 // address until Clear or the list's destruction. Indices are 0-based; out of range, accessors
 // give nullptr, empty text or 0 and setters do nothing.
 //
-// Failures: SaveToFile reports an input/output failure in an error message box
-// (platform::ShowMessage) and returns false; the readers return false for an empty path (list untouched) or a file that cannot be
-// read (list cleared). Other failures (out of memory) reach the caller.
+// Failures: SaveToFile reports an input/output failure in the window's error message box
+// (platform::ShowMessage) and returns false; the readers return false for an empty path (list
+// untouched) or a file that cannot be read (list cleared). Other failures (out of memory) reach
+// the caller.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,6 @@
 #include "gcp/GCPWriter.h"
 #include "gcp/GCPoint.h"
 #include "gcp/PointStore.h"
-#include "platform/errors.h"
-#include "platform/text_file.h"
 #include "support/TObject.h"
 #include "support/helpers.h"
 

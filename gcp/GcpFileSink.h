@@ -12,7 +12,7 @@
 
 namespace lodrin {
 
-class GcpFileSink : public PointSink {
+class GcpFileSink final : public PointSink {
  public:
   // messages receives the writer's "Error in output file:" message (none: nothing is shown).
   GcpFileSink(std::string path, GcpFormat format, platform::MessageSink messages);

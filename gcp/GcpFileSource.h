@@ -13,7 +13,7 @@
 
 namespace lodrin {
 
-class GcpFileSource : public PointSource {
+class GcpFileSource final : public PointSource {
  public:
   explicit GcpFileSource(std::string path) : path_(std::move(path)) {}
 

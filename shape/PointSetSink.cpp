@@ -10,7 +10,7 @@
 namespace lodrin {
 
 PointSetSink::PointSetSink(std::string path, ShapeSetFormat format)
-    : path_(std::move(path)), format_(std::move(format)) {}
+    : path_(std::move(path)), format_(std::move(format)), judged_(format_.keepNames || format_.allColumns) {}
 
 std::vector<std::string> PointSetSink::OutputFiles() const {
   std::vector<std::string> paths;
@@ -40,7 +40,7 @@ bool PointSetSink::Begin(const PointSetInfo& /*info*/) {
 // Only what the format keeps of a point is gathered (by default its X and Y; the writer
 // numbers the records itself).
 bool PointSetSink::Put(const ControlPoint& point) {
-  if (KeepsAllFields()) Judge(point);
+  if (judged_) Judge(point);
   shape_.AddPoint(point);
   return true;
 }

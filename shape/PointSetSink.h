@@ -13,7 +13,7 @@
 
 namespace lodrin {
 
-class PointSetSink : public PointSink {
+class PointSetSink final : public PointSink {
  public:
   // path names the set's main file; the others are named after it (ShapeSetFiles).
   PointSetSink(std::string path, ShapeSetFormat format);
@@ -36,6 +36,7 @@ class PointSetSink : public PointSink {
   std::string path_;
   ShapeSetFormat format_;
   std::string projection_;
+  bool judged_;  // whether the table keeps names or image coordinates, which may not fit
   TShapeFile shape_;
   std::uint64_t namesCut_ = 0;
   std::uint64_t valuesStarred_ = 0;

@@ -62,7 +62,7 @@ struct RecordNames {
 
 }  // namespace detail
 
-class ShapeSetSource : public PointSource {
+class ShapeSetSource final : public PointSource {
  public:
   // path names the set's main file (.shp).
   ShapeSetSource(std::string path, ShapeSourceOptions options);
