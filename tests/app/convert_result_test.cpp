@@ -10,6 +10,7 @@
 #include "app/convert.h"
 #include "platform/clock.h"
 #include "platform/ui_hooks.h"
+#include "shape/ShapeSetSource.h"
 #include "tests/shape/shape_fixtures.h"
 
 namespace lodrin {
@@ -54,6 +55,11 @@ TEST_F(ConvertResultTest, SaysWhatFailedWhereAndHow) {
   WriteText(File("bad.gcp"), "A Yes 0 0 x 2 0\r\n");
   WriteText(File("set.shx"), "A Yes 0 0 1 2 0\r\n");  // a GCP file under the name of an output
 
+  ConvertOptions keepNames;
+  keepNames.shape.keepNames = true;
+  ASSERT_TRUE(ConvertGcpToShapeWith(File("in.gcp"), File("named.shp"), keepNames).Succeeded());
+  WriteText(File("named.prj"), "GEOGCS[\"x\"]");
+
   ConvertOptions plain;
   ConvertOptions strict;
   strict.strict = true;
@@ -89,6 +95,12 @@ TEST_F(ConvertResultTest, SaysWhatFailedWhereAndHow) {
        ConvertFailure::kInputMissing, 0, 3, File("lines.DBF"), false},
       {"shape: output is the input", true, File("lines.shp"), File("lines.shx"), plain,
        ConvertFailure::kRefused, 0, -1, File("lines.shx"), false},
+      {"shape: output is the table it names by", true, File("named.shp"), File("named.DBF"), named,
+       ConvertFailure::kRefused, 0, -1, File("named.DBF"), false},
+      {"shape: output is its projection file", true, File("named.shp"), File("named.prj"), plain,
+       ConvertFailure::kRefused, 0, -1, File("named.prj"), false},
+      {"shape: named by its table", true, File("named.shp"), File("named.gcp"), named, ConvertFailure::kNone,
+       2, 1, "", false},
       {"shape: output folder missing", true, File("lines.shp"), nowhere + "/x.gcp", plain,
        ConvertFailure::kOutput, 0, 3, nowhere + "/x.gcp", true},
       {"GCP: completed", false, File("in.gcp"), File("in.shp"), plain, ConvertFailure::kNone, 2, -1, "",
@@ -147,6 +159,20 @@ TEST_F(ConvertResultTest, WriteFailureMessageGoesToTheGivenSink) {
 
   EXPECT_NE(ConvertShapeToGcp(File("lines.shp"), output), kSuccessfulFinish);
   EXPECT_EQ(boxes_, sent);
+}
+
+// What a shape set states of all its points: its type, and its projection file's text when it
+// has one.
+TEST_F(ConvertResultTest, ShapeSetSourceStatesTypeAndCoordinateSystem) {
+  ShapeSetBuilder().Record(PolyContent(3, {0}, {{1, 2}})).Write(File("lines"));
+  for (const bool withPrj : {false, true}) {
+    SCOPED_TRACE(withPrj);
+    if (withPrj) WriteText(File("lines.prj"), "PROJCS[\"UTM 33N\"]\r\n");
+    ShapeSetSource source(File("lines.shp"), {});
+    ASSERT_TRUE(source.Open({}));
+    EXPECT_EQ(source.Info().shapeType, 3);
+    EXPECT_EQ(source.Info().coordinateSystem, withPrj ? "PROJCS[\"UTM 33N\"]\r\n" : "");
+  }
 }
 
 }  // namespace
