@@ -37,8 +37,8 @@ struct PointsFailure {
 // Something a conversion noticed besides its points ("3 names repeat (first: A)").
 struct ReportItem {
   std::string text;
-  // Whether --strict refuses a conversion that noticed it: points lost or changed, not
-  // remarks about a table's bookkeeping.
+  // Whether --strict refuses a conversion that noticed it: what was lost, cut or could not be
+  // read, or repeats; not remarks (a name made a token, a table's record counts).
   bool refusedWhenStrict = true;
 };
 
