@@ -13,12 +13,12 @@
 #include "gcp/GCPFormat.h"
 #include "platform/ui_hooks.h"
 #include "shape/ShapeSetFormat.h"
+#include "shape/ShapeSetSource.h"  // kShapeFileChanged
+#include "support/PointStream.h"    // ConvertFailure
 
 namespace lodrin {
 
 inline constexpr std::string_view kSuccessfulFinish = "Successful finish";
-// The status of a conversion whose input another program shortened while it was read.
-inline constexpr std::string_view kShapeFileChanged = "Cannot convert: the shape file changed while it was read";
 
 using platform::MessageSink;
 
@@ -42,19 +42,9 @@ struct ConvertOptions {
   // read, before its number of points is known: there both count lines of a typical length.
   std::function<void(std::uint64_t done, std::uint64_t total)> progress;
   // Messages for the user that a conversion shows while it runs (the GCP writer's "Error in
-  // output file:" box). Empty: none is shown; the status text says what failed anyway.
+  // output file:\r<system message>"). Empty: none is shown; the status text says what failed
+  // anyway.
   MessageSink messages;
-};
-
-// What went wrong, for front ends to choose their remarks by (never by the status text).
-enum class ConvertFailure : std::uint8_t {
-  kNone,              // the conversion completed
-  kRefused,           // nothing converted by rule: a temporary of ours, output = input, --strict
-  kInputMissing,      // the input, or a file of its set that is needed, does not exist
-  kInputUnreadable,   // the input cannot be opened or read, or is damaged
-  kNoPoints,          // the input holds no point
-  kInputChanged,      // another program changed the input while it was read
-  kOutput,            // an output file could not be written
 };
 
 // A conversion's outcome.

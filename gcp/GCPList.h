@@ -7,9 +7,10 @@
 // address until Clear or the list's destruction. Indices are 0-based; out of range, accessors
 // give nullptr, empty text or 0 and setters do nothing.
 //
-// Failures: SaveToFile reports an input/output failure in an error message box and returns
-// false; the readers return false for an empty path (list untouched) or a file that cannot be
-// read (list cleared). Other failures (out of memory) reach the caller.
+// Failures: SaveToFile reports an input/output failure in the window's error message box
+// (platform::ShowMessage) and returns false; the readers return false for an empty path (list
+// untouched) or a file that cannot be read (list cleared). Other failures (out of memory) reach
+// the caller.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +21,9 @@
 #include <string_view>
 
 #include "gcp/GCPFormat.h"
+#include "gcp/GCPWriter.h"
 #include "gcp/GCPoint.h"
 #include "gcp/PointStore.h"
-#include "platform/errors.h"
-#include "platform/text_file.h"
 #include "support/TObject.h"
 #include "support/helpers.h"
 
@@ -111,50 +111,6 @@ class TGCPList : public TObject {
   detail::PointStore points_;
   bool modified_ = false;
   std::string read_error_;
-};
-
-// Writes a GCP text file in pieces, so that a converter can stream millions of points to it
-// instead of holding them all: Create writes the header lines of a list, Append the point lines
-// of a list or of one point (a nameless point is named by its position in the whole file),
-// Close finishes the file. TGCPList::SaveToFile is these three steps over one list.
-// The first input/output failure shows "Error in output file:\r<system message>" once; that
-// step and every later one return false. The file appears under its name only when Close
-// succeeds: a failed or unclosed writer leaves no file, and an earlier file of that name stays.
-class TGCPWriter {
- public:
-  TGCPWriter() = default;
-  TGCPWriter(const TGCPWriter&) = delete;
-  TGCPWriter& operator=(const TGCPWriter&) = delete;
-
-  // Creates the file (replacing any file of that name) with the header lines of list, whose
-  // Indented also applies to every later Append, as the decimals of format do. False for an
-  // empty path, with nothing written and no message.
-  bool Create(const std::string& path, const TGCPList& list, const GcpFormat& format = {});
-  // Creates the file without header lines, for points appended one by one.
-  bool Create(const std::string& path, const GcpFormat& format);
-  bool Append(const TGCPList& list);
-  // Appends the line of one point, as Append of a list holding just this point would.
-  bool Append(const TGCPoint& point);
-  bool Close();
-  // The system's message of the failure that stopped the writer; empty while none did.
-  const std::string& Error() const noexcept { return error_; }
-
- private:
-  enum class State { kIdle, kOpen, kClosed, kFailed };
-  bool Fail(const EInOutError& error);
-  void Flush();
-  void PutLine(const TGCPoint& point);
-
-  platform::TextOutFile file_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t block_ = 0;  // bytes gathered before they go to the file
-  std::size_t used_ = 0;
-  std::uint64_t position_ = 0;
-  int decimals_ = 3;
-  std::size_t width_ = 10;
-  bool indented_ = false;
-  State state_ = State::kIdle;
-  std::string error_;
 };
 
 }  // namespace lodrin

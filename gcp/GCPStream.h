@@ -15,6 +15,7 @@
 
 #include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
+#include "support/ControlPoint.h"
 #include "support/RLMap.h"
 
 namespace lodrin {
@@ -26,18 +27,6 @@ inline bool IsPointLine(std::string_view line) noexcept { return !line.empty() &
 inline bool IsHeaderLine(std::string_view line) noexcept {
   return line.size() >= 3 && line[0] == ';' && line[2] == '=' && (line[1] == 'S' || line[1] == 'D' || line[1] == 'P');
 }
-
-// One point line as the stream reads it. With all fields every member is filled; otherwise only
-// MapX and MapY (the rest stay empty, false and 0).
-struct GcpLinePoint {
-  std::string_view name;  // valid during the call only
-  bool enabled = false;
-  double imageX = 0;
-  double imageY = 0;
-  double mapX = 0;
-  double mapY = 0;
-  double mapZ = 0;
-};
 
 // What a read met besides readable points, counted per kind with the first line numbers
 // (1-based): non-empty lines skipped (comment lines other than the header lines), numbers that
@@ -120,73 +109,46 @@ inline bool ReadableValue(std::string_view token) {
 }
 }  // namespace detail
 
+// Reads the point lines of a GCP file one at a time, in file order. Throws EReadLineError (with
+// the line reader's reason) when the file cannot be read, from the constructor, or changed
+// while it was read, from Next.
+class GcpPointReader {
+ public:
+  // allFields fills every field of a point (else MapX and MapY only, the fifth and sixth
+  // fields, 0 where missing or not a number). report, when given, is filled as it says.
+  GcpPointReader(const std::string& path, bool allFields, GcpReadReport* report);
+
+  // The next point line's point; false at the end signal.
+  bool Next(ControlPoint& point);
+  // Bytes read so far, and the file's size.
+  std::uint64_t BytesRead() const noexcept { return static_cast<std::uint64_t>(reader_.Position() + 1); }
+  std::uint64_t FileSize() const noexcept { return size_; }
+
+ private:
+  void Judge(std::string_view line);
+  void ReadAllFields(std::string_view line, ControlPoint& point);
+
+  TReadLine reader_;
+  std::uint64_t size_ = 0;
+  bool allFields_;
+  GcpReadReport* report_;
+  std::string scratch_;
+  std::uint64_t number_ = 0;  // of the line read last, from 1
+};
+
 // Calls onPoint(point, bytesRead, fileSize) for every point line of the GCP file at path, in
-// file order. allFields fills every field of the point (else MapX and MapY only, the fifth and
-// sixth fields, 0 where missing or not a number). report, when given, is filled as it says.
-// Returns true when the file was read to its end signal; false, with error set to the line
-// reader's reason, when it could not be read or changed while it was read.
+// file order, as GcpPointReader reads them. Returns true when the file was read to its end
+// signal; false, with error set to the line reader's reason, when it could not be read or
+// changed while it was read.
 template <typename OnPoint>
 bool ReadGcpPoints(const std::string& path, bool allFields, GcpReadReport* report, OnPoint&& onPoint,
                    std::string& error) {
   error.clear();
   try {
-    TReadLine reader(path);
-    reader.SkipByteOrderMark();
-    const std::uint64_t size = reader.FileSize();
-    std::string_view line;
-    std::string scratch;
-    std::uint64_t number = 0;
-    GcpLinePoint point;
-    while (reader.NextLineView(line, scratch)) {
-      ++number;
-      if (report != nullptr) {
-        if (std::memchr(line.data(), '\0', line.size()) != nullptr) report->binary.Add(number);
-        if (!IsPointLine(line) && !line.empty() && !IsHeaderLine(line)) report->skipped.Add(number);
-        if (const std::size_t joined = reader.JoinedLineEnds(); joined != 0) report->crLineEnds.Add(number, joined);
-      }
-      if (!IsPointLine(line)) continue;
-      if (report == nullptr && !allFields) {
-        std::string_view fields[6];
-        detail::GcpTokens(line, fields);
-        point.mapX = StrToFloatDefault(fields[4], 0.0);
-        point.mapY = StrToFloatDefault(fields[5], 0.0);
-      } else {
-        // The seven fields and, for the report, what follows them: text there is an eighth.
-        std::string_view fields[8];
-        detail::GcpTokens(line, std::span(fields).first(report != nullptr ? 8 : 7));
-        const std::string_view name = fields[0];
-        const std::string_view flag = fields[1];
-        const std::string_view* const values = fields + 2;
-        if (report != nullptr && !fields[7].empty()) report->extraFields.Add(number);
-        if (allFields) {
-          point.name = name;
-          point.enabled = flag.size() == 3 && (flag[0] | 0x20) == 'y' && (flag[1] | 0x20) == 'e' && (flag[2] | 0x20) == 's';
-        }
-        double read[5] = {};
-        if (report != nullptr) {
-          // Without all fields only MapX and MapY are used: the others are only judged.
-          for (int k = 0; k < 5; ++k) {
-            if (allFields || k == 2 || k == 3) {
-              read[k] = detail::ReportedValue(values[k], number, *report);
-            } else if (!values[k].empty() && !detail::ReadableValue(values[k])) {
-              report->unreadable.Add(number);
-            }
-          }
-          // A point without its ground coordinates has lost them.
-          if (values[2].empty()) report->unreadable.Add(number);
-          if (values[3].empty()) report->unreadable.Add(number);
-        } else {
-          for (int k = 0; k < 5; ++k) read[k] = StrToFloatDefault(values[k], 0.0);
-        }
-        point.imageX = read[0];
-        point.imageY = read[1];
-        point.mapX = read[2];
-        point.mapY = read[3];
-        point.mapZ = read[4];
-      }
-      onPoint(static_cast<const GcpLinePoint&>(point), static_cast<std::uint64_t>(reader.Position() + 1), size);
-    }
-    if (report != nullptr && reader.TextAfterEndSignal()) report->endMarkLine = number + 1;
+    GcpPointReader reader(path, allFields, report);
+    ControlPoint point;
+    point.enabled = false;
+    while (reader.Next(point)) onPoint(static_cast<const ControlPoint&>(point), reader.BytesRead(), reader.FileSize());
   } catch (const EReadLineError& e) {
     error = e.what();
     return false;

@@ -44,6 +44,20 @@ TGCPoint::TGCPoint(const TGCPoint* source) : TGCPoint() {
   SetMapZ(source->GetMapZ());
 }
 
+TGCPoint::TGCPoint(const ControlPoint& record) : TGCPoint() {
+  SetName(record.name);
+  SetEnabled(record.enabled);
+  SetImageX(record.imageX);
+  SetImageY(record.imageY);
+  SetMapX(record.mapX);
+  SetMapY(record.mapY);
+  SetMapZ(record.mapZ);
+}
+
+ControlPoint TGCPoint::Record() const {
+  return {GetName(), GetEnabled(), GetImageX(), GetImageY(), GetMapX(), GetMapY(), GetMapZ()};
+}
+
 TGCPoint::TGCPoint(std::string_view line) : TGCPoint() {
   SetTokenText(line);
   // Tokens are views into the tokenizer's text; nothing is copied but the name.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/ControlPoint.h"
 #include "support/TObject.h"
 
 namespace lodrin {
@@ -137,6 +138,12 @@ class TGCPoint : public TObject {
   // empty, false or 0; fields that are not numbers read as 0; further fields are ignored.
   // Uses the shared tokenizer.
   explicit TGCPoint(std::string_view line);
+  // A point holding the record's values, set through the setters; Marked false.
+  explicit TGCPoint(const ControlPoint& record);
+
+  // The point's values as a record, taken through the getters; its name views this point's
+  // name and is valid as long as GetName's view.
+  ControlPoint Record() const;
 
   // A view of the name, valid until the name changes or the point goes.
   virtual std::string_view GetName() const { return name_.view(); }

@@ -523,30 +523,30 @@ void TShapeFile::SetShapeType(std::int32_t type) {
 }
 
 void TShapeFile::AddPoint(std::string_view name, double x, double y) {
-  ShapePointRow row;
-  row.name = name;
-  row.x = x;
-  row.y = y;
-  AddPoint(row);
+  ControlPoint point;
+  point.name = name;
+  point.mapX = x;
+  point.mapY = y;
+  AddPoint(point);
 }
 
-void TShapeFile::AddPoint(const ShapePointRow& row) {
+void TShapeFile::AddPoint(const ControlPoint& row) {
   if (mode_ != ShapeFileMode::Write || shape_type_ != shape_type::kPoint) return;
   if (points_added_ == std::numeric_limits<std::int32_t>::max()) throw std::bad_alloc();
   std::byte* h = write_header_->data();
-  WriteLEDouble(h + kXminAt, MinFloat(ReadLEDouble(h + kXminAt), row.x));
-  WriteLEDouble(h + kYminAt, MinFloat(ReadLEDouble(h + kYminAt), row.y));
-  WriteLEDouble(h + kXmaxAt, MaxFloat(ReadLEDouble(h + kXmaxAt), row.x));
-  WriteLEDouble(h + kYmaxAt, MaxFloat(ReadLEDouble(h + kYmaxAt), row.y));
+  WriteLEDouble(h + kXminAt, MinFloat(ReadLEDouble(h + kXminAt), row.mapX));
+  WriteLEDouble(h + kYminAt, MinFloat(ReadLEDouble(h + kYminAt), row.mapY));
+  WriteLEDouble(h + kXmaxAt, MaxFloat(ReadLEDouble(h + kXmaxAt), row.mapX));
+  WriteLEDouble(h + kYmaxAt, MaxFloat(ReadLEDouble(h + kYmaxAt), row.mapY));
   if (extras_) {
     PointExtras& e = *extras_;
     if (write_format_.z) {
-      e.z.push_back(row.z);
-      e.minZ = MinFloat(e.minZ, row.z);
-      e.maxZ = MaxFloat(e.maxZ, row.z);
+      e.z.push_back(row.mapZ);
+      e.minZ = MinFloat(e.minZ, row.mapZ);
+      e.maxZ = MaxFloat(e.maxZ, row.mapZ);
     }
     if (write_format_.allColumns) {
-      e.used.push_back(row.used ? 1 : 0);
+      e.used.push_back(row.enabled ? 1 : 0);
       e.image.push_back(row.imageX);
       e.image.push_back(row.imageY);
     }
@@ -558,8 +558,8 @@ void TShapeFile::AddPoint(const ShapePointRow& row) {
   }
   point_store_->EnsureCapacity(static_cast<std::uint32_t>(points_added_) + 1);
   std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(points_added_);
-  WriteLEDouble(at, row.x);
-  WriteLEDouble(at + 8, row.y);
+  WriteLEDouble(at, row.mapX);
+  WriteLEDouble(at + 8, row.mapY);
   ++points_added_;
 }
 

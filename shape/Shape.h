@@ -22,6 +22,7 @@
 
 #include "platform/mapped_file.h"
 #include "shape/ShapeSetFormat.h"
+#include "support/ControlPoint.h"
 #include "support/TObject.h"
 #include "support/UnlimArr.h"
 #include "support/helpers.h"
@@ -67,17 +68,6 @@ inline constexpr std::array<std::string_view, 2> kIndexExtensions = {".shx", ".S
 std::vector<std::string> IndexFileCandidates(const std::string& shpPath);
 
 enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
-
-// One point with everything a ShapeSetFormat may keep of it.
-struct ShapePointRow {
-  std::string_view name;
-  double x = 0;
-  double y = 0;
-  double z = 0;
-  bool used = true;
-  double imageX = 0;
-  double imageY = 0;
-};
 
 // One read-only mapped file: the open file, its mapping and its view.
 struct FileView {
@@ -128,8 +118,9 @@ class TShapeFile : public TObject {
   // Gathers one point in write state while the shape type is Point; the name is dropped (the
   // table numbers its records instead) unless the write format keeps names.
   void AddPoint(std::string_view name, double x, double y);
-  // The same with everything the write format keeps of a point (the rest is dropped).
-  void AddPoint(const ShapePointRow& row);
+  // The same with everything the write format keeps of a point (X is MapX, Y is MapY, Z is
+  // MapZ; the rest is dropped).
+  void AddPoint(const ControlPoint& point);
   // Write state: what WriteFiles writes besides the window's set; projection holds the bytes of
   // the .prj to write (empty: none). Ignored outside write state and after the first point.
   void SetWriteFormat(const ShapeSetFormat& format, std::string projection = {});

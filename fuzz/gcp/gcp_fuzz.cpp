@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int streamed = 0;
   const bool read = lodrin::ReadGcpPoints(
       path, true, &report,
-      [&](const lodrin::GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+      [&](const lodrin::ControlPoint& p, std::uint64_t, std::uint64_t) {
         const lodrin::TGCPoint* point = list.Items(streamed++);
         if (point == nullptr || point->GetName() != p.name || point->GetEnabled() != p.enabled ||
             point->GetMapX() != p.mapX || point->GetMapY() != p.mapY || point->GetMapZ() != p.mapZ)
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int k = 0;
     const bool again = lodrin::ReadGcpPoints(
         path, false, reported ? &partial : nullptr,
-        [&](const lodrin::GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+        [&](const lodrin::ControlPoint& p, std::uint64_t, std::uint64_t) {
           const lodrin::TGCPoint* point = list.Items(k++);
           if (point == nullptr || point->GetMapX() != p.mapX || point->GetMapY() != p.mapY) std::abort();
         },

@@ -454,7 +454,7 @@ TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
   for (const bool large : {false, true}) {
     SCOPED_TRACE(large);
     MessageRecorder messages;
-    TGCPWriter writer;
+    TGCPWriter writer(platform::ShowMessage);
     ASSERT_TRUE(writer.Create(full, few));
     EXPECT_EQ(writer.Append(large ? many : few), !large);
     EXPECT_FALSE(writer.Close());
@@ -465,7 +465,7 @@ TEST_F(GCPSaveTest, WriterShowsItsFirstFailureOnce) {
   platform::SetIoFaultHook(nullptr);
   EXPECT_FALSE(std::filesystem::exists(full));
   MessageRecorder messages;
-  TGCPWriter unnamed;
+  TGCPWriter unnamed(platform::ShowMessage);
   EXPECT_FALSE(unnamed.Create("", few));
   EXPECT_FALSE(unnamed.Append(few));
   EXPECT_TRUE(messages.shown.empty());

@@ -1,6 +1,7 @@
 // The control point: constructors, the seven text columns and the setter contract.
 #include "gcp/GCPoint.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,35 @@ TEST(GCPointTest, CopyTakesValuesThroughTheGettersButNotMarked) {
   EXPECT_EQ(copy.GetMapX(), 1003);
   EXPECT_EQ(copy.GetMapY(), 4);
   EXPECT_EQ(copy.GetMapZ(), 5);
+}
+
+// The point converts to and from the record every reader and writer passes: every field both
+// ways (a long name too), through the getters and setters, and Marked never.
+TEST(GCPointTest, ConvertsToAndFromTheRecord) {
+  const std::string longName(40, 'L');
+  const ControlPoint records[] = {
+      {"P1", true, 1.5, -2, 512345.678, 6123456.789, -0.0},
+      {"", false, 0, 0, 0, 0, 0},
+      {longName, true, 1e30, -1e-30, -1, -2, -3},
+  };
+  for (const ControlPoint& record : records) {
+    SCOPED_TRACE(record.name);
+    const TGCPoint point(record);
+    EXPECT_FALSE(point.GetMarked());
+    const ControlPoint back = point.Record();
+    EXPECT_EQ(back.name, record.name);
+    EXPECT_EQ(back.enabled, record.enabled);
+    EXPECT_EQ(back.imageX, record.imageX);
+    EXPECT_EQ(back.imageY, record.imageY);
+    EXPECT_EQ(back.mapX, record.mapX);
+    EXPECT_EQ(back.mapY, record.mapY);
+    EXPECT_EQ(back.mapZ, record.mapZ);
+    EXPECT_EQ(std::signbit(back.mapZ), std::signbit(record.mapZ));
+  }
+  // A point whose getters differ from its fields gives what its getters say.
+  ShiftedPoint shifted;
+  shifted.SetMapX(3);
+  EXPECT_EQ(shifted.Record().mapX, 1003);
 }
 
 TEST(GCPointTest, LineConstructor) {

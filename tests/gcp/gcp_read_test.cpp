@@ -391,7 +391,7 @@ TEST_F(GCPStreamTest, ReportCases) {
         int k = 0;
         ASSERT_TRUE(ReadGcpPoints(
             path, allFields, report ? &got : nullptr,
-            [&](const GcpLinePoint& p, std::uint64_t, std::uint64_t) {
+            [&](const ControlPoint& p, std::uint64_t, std::uint64_t) {
               const TGCPoint* point = list.Items(k++);
               ASSERT_NE(point, nullptr);
               EXPECT_EQ(p.mapX, point->GetMapX());
@@ -428,7 +428,7 @@ TEST(GCPStreamValueTest, ReadableValueAgreesWithReading) {
 
 TEST_F(GCPStreamTest, UnreadableFileGivesTheReadersReason) {
   std::string error;
-  EXPECT_FALSE(ReadGcpPoints(File("missing.gcp"), true, nullptr, [](const GcpLinePoint&, std::uint64_t, std::uint64_t) {},
+  EXPECT_FALSE(ReadGcpPoints(File("missing.gcp"), true, nullptr, [](const ControlPoint&, std::uint64_t, std::uint64_t) {},
                              error));
   EXPECT_FALSE(error.empty());
 }

@@ -325,9 +325,9 @@ TEST_F(ShapeWriteTest, FormatWritesZNamesColumnsAndProjection) {
   file.SetMode(ShapeFileMode::Write);
   file.SetShapeType(1);
   file.SetWriteFormat(format, "GEOGCS[\"x\"]");
-  file.AddPoint(ShapePointRow{"P1", 10, 20, -3.5, true, 1.25, -2});
-  file.AddPoint(ShapePointRow{"", 30, 5, 7.25, false, 1e30, 0});
-  file.AddPoint(ShapePointRow{longName, 1, 2, 0, true, 0, 0});
+  file.AddPoint(ControlPoint{.name = "P1", .imageX = 1.25, .imageY = -2, .mapX = 10, .mapY = 20, .mapZ = -3.5});
+  file.AddPoint(ControlPoint{.name = "", .enabled = false, .imageX = 1e30, .mapX = 30, .mapY = 5, .mapZ = 7.25});
+  file.AddPoint(ControlPoint{.name = longName, .mapX = 1, .mapY = 2});
   ASSERT_TRUE(file.WriteFiles(File("z.shp")));
 
   const auto shp = ReadBytes(File("z.shp"));
@@ -492,7 +492,7 @@ class TableSpellingPeerTest : public ShapePeerTest {
     file.SetShapeType(1);
     file.SetWriteFormat(format);
     double x = 0;
-    for (const std::string& name : names) file.AddPoint(ShapePointRow{name, ++x, 2 * x});
+    for (const std::string& name : names) file.AddPoint(ControlPoint{.name = name, .mapX = ++x, .mapY = 2 * x});
     ASSERT_TRUE(file.WriteFiles(path));
   }
   std::vector<std::string> Tables() const {

@@ -1,0 +1,46 @@
+// The window's two conversions and their forms with options: each is one source, one sink and
+// the driver loop between them.
+#include "app/convert.h"
+
+#include "app/convert_driver.h"
+#include "gcp/GcpFileSink.h"
+#include "gcp/GcpFileSource.h"
+#include "shape/PointSetSink.h"
+#include "shape/ShapeSetSource.h"
+
+namespace lodrin {
+
+std::string ConvertResult::ReportText() const {
+  std::string text;
+  for (const std::string& item : report) text += (text.empty() ? "" : "; ") + item;
+  return text;
+}
+
+ConvertResult ConvertShapeToGcpWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options) {
+  ShapeSetSource source(inputPath, {options.allTypes, options.gcp.nameField, options.gcp.tableColumns});
+  GcpFileSink sink(outputPath, options.gcp, options.messages);
+  return ConvertPoints(source, sink, options);
+}
+
+// allTypes and the GCP format concern shape input and GCP output and have no effect here.
+ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
+                                    const ConvertOptions& options) {
+  GcpFileSource source(inputPath);
+  PointSetSink sink(outputPath, options.shape);
+  return ConvertPoints(source, sink, options);
+}
+
+std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath) {
+  ConvertOptions options;
+  options.messages = platform::ShowMessage;
+  return ConvertShapeToGcpWith(inputPath, outputPath, options).status;
+}
+
+std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath) {
+  ConvertOptions options;
+  options.messages = platform::ShowMessage;
+  return ConvertGcpToShapeWith(inputPath, outputPath, options).status;
+}
+
+}  // namespace lodrin

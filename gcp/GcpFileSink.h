@@ -1,0 +1,34 @@
+// A GCP text file as the sink of a conversion: one point line per point, written as the points
+// come (TGCPWriter), so that millions of points are never held.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gcp/GCPFormat.h"
+#include "gcp/GCPWriter.h"
+#include "platform/ui_hooks.h"
+#include "support/PointStream.h"
+
+namespace lodrin {
+
+class GcpFileSink final : public PointSink {
+ public:
+  // messages receives the writer's "Error in output file:" message (none: nothing is shown).
+  GcpFileSink(std::string path, GcpFormat format, platform::MessageSink messages);
+
+  std::vector<std::string> OutputFiles() const override { return {path_}; }
+  // The file is created here: a refused input leaves any earlier output as it was.
+  bool Begin(const PointSetInfo& info) override;
+  bool Put(const ControlPoint& point) override { return writer_.Append(point) || WriteFailure(); }
+  bool Commit() override;
+
+ private:
+  bool WriteFailure();
+
+  std::string path_;
+  GcpFormat format_;
+  TGCPWriter writer_;
+};
+
+}  // namespace lodrin

@@ -1,0 +1,32 @@
+// The control point as every reader yields it and every writer takes it, and what a reader
+// knows about its whole set of points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lodrin {
+
+// One control point: a name, a use flag, two image coordinates and three ground coordinates.
+// The name is a view: a reader keeps its bytes valid until it yields the next point, so that
+// millions of points pass without a copy of each name.
+struct ControlPoint {
+  std::string_view name;
+  bool enabled = true;
+  double imageX = 0;
+  double imageY = 0;
+  double mapX = 0;
+  double mapY = 0;
+  double mapZ = 0;
+};
+
+// What a source knows about all of its points.
+struct PointSetInfo {
+  // The coordinate system as the source states it (a .prj's text); empty when it states none.
+  std::string coordinateSystem;
+  // A shape input's type from its header; -1 for a source that is no shape file.
+  std::int32_t shapeType = -1;
+};
+
+}  // namespace lodrin
