@@ -18,6 +18,7 @@ enum class Id {
   kOutputDir,
   kAllTypes,
   kDecimals,
+  kDecimalsZ,
   kNoClobber,
   kStrict,
   kSync,
@@ -35,7 +36,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 16> kSpecs = {{
+constexpr std::array<Spec, 17> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -44,6 +45,7 @@ constexpr std::array<Spec, 16> kSpecs = {{
     {Id::kOutputDir, 'o', "output-dir", true},
     {Id::kAllTypes, '\0', "all-types", false},
     {Id::kDecimals, '\0', "decimals", true},
+    {Id::kDecimalsZ, '\0', "decimals-z", true},
     {Id::kNoClobber, 'n', "no-clobber", false},
     {Id::kStrict, '\0', "strict", false},
     {Id::kSync, '\0', "sync", false},
@@ -66,9 +68,15 @@ const Spec* FindShort(char letter) {
   return nullptr;
 }
 
-// Stores one option; returns an error text or nothing.
-std::optional<std::string> Apply(const Spec& spec, std::string_view value, Options& options) {
-  switch (spec.id) {
+// A number of decimals: one digit, 0 to 9.
+std::optional<int> Decimals(std::string_view value) {
+  if (value.size() != 1 || value[0] < '0' || value[0] > '9') return std::nullopt;
+  return value[0] - '0';
+}
+
+// Stores a flag (an option that takes no value).
+void ApplyFlag(Id id, Options& options) {
+  switch (id) {
     case Id::kHelp:
       options.help = true;
       break;
@@ -103,35 +111,50 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
     case Id::kZ:
       options.shape.z = true;
       break;
+    default:
+      break;
+  }
+}
+
+// Stores an option's value; returns an error text or nothing.
+std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, Options& options) {
+  const std::string option = "--" + std::string(spec.longName);
+  switch (spec.id) {
     case Id::kNameField:
-      if (value.empty()) return std::string("--name-field needs a field name");
+      if (value.empty()) return option + " needs a field name";
       options.gcp.nameField.assign(value);
       break;
     case Id::kPrj:
-      if (value.empty()) return std::string("--prj needs a file name");
+      if (value.empty()) return option + " needs a file name";
       options.shape.prjPath.assign(value);
       break;
-    case Id::kTo: {
-      const std::string upper = UpperAscii(value);
-      if (upper == "GCP") {
-        options.target = Target::kGcp;
-      } else if (upper == "SHP") {
-        options.target = Target::kShp;
-      } else {
-        return "--to takes gcp or shp, not '" + std::string(value) + "'";
-      }
+    case Id::kTo:
+      if (UpperAscii(value) == "GCP") options.target = Target::kGcp;
+      else if (UpperAscii(value) == "SHP") options.target = Target::kShp;
+      else return option + " takes gcp or shp, not '" + std::string(value) + "'";
       break;
-    }
     case Id::kOutputDir:
-      if (value.empty()) return std::string("--output-dir needs a folder name");
+      if (value.empty()) return option + " needs a folder name";
       options.outputDir.assign(value);
       break;
     case Id::kDecimals:
-      if (value.size() != 1 || value[0] < '0' || value[0] > '9')
-        return "--decimals takes a number from 0 to 9, not '" + std::string(value) + "'";
-      options.gcp.decimals = value[0] - '0';
+    case Id::kDecimalsZ: {
+      const std::optional<int> decimals = Decimals(value);
+      if (!decimals) return option + " takes a number from 0 to 9, not '" + std::string(value) + "'";
+      if (spec.id == Id::kDecimals) options.gcp.decimals = *decimals;
+      else options.gcp.decimalsZ = *decimals;
+      break;
+    }
+    default:
       break;
   }
+  return std::nullopt;
+}
+
+// Stores one option; returns an error text or nothing.
+std::optional<std::string> Apply(const Spec& spec, std::string_view value, Options& options) {
+  if (spec.takesValue) return ApplyValue(spec, value, options);
+  ApplyFlag(spec.id, options);
   return std::nullopt;
 }
 
@@ -255,6 +278,7 @@ Shape to GCP:
       --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
                          MultiPointM and MultiPatch shapes (skipped by default)
       --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+      --decimals-z N     decimals of the Z values alone, 0 to 9 (default: --decimals)
       --name-field FIELD
                          name each point after FIELD of its record in the set's dBase
                          table (.dbf); the vertices of a record with several get
