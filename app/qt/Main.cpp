@@ -24,6 +24,8 @@ QString FromLocal(std::string_view text) { return QString::fromLocal8Bit(text.da
 
 }  // namespace
 
+Drivers WindowDrivers() { return DefaultDrivers(QtShowMessage); }
+
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
@@ -100,6 +102,11 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   statusText_->setObjectName(QStringLiteral("StatusText"));
   statusText_->setTextFormat(Qt::PlainText);
   StatusBar1->addPermanentWidget(statusText_, 1);
+  // The count of points in a second part at the right, as wide as its text.
+  pointCount_ = new QLabel(StatusBar1);
+  pointCount_->setObjectName(QStringLiteral("PointCount"));
+  pointCount_->setTextFormat(Qt::PlainText);
+  StatusBar1->addPermanentWidget(pointCount_);
 
   if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
   OpenDialog1 = openDialog_.get();
@@ -115,7 +122,17 @@ TForm1::~TForm1() = default;
 
 std::string TForm1::StatusText() const { return statusText_->text().toLocal8Bit().toStdString(); }
 
-void TForm1::SetStatusText(const std::string& text) { statusText_->setText(FromLocal(text)); }
+std::string TForm1::PointCountText() const { return pointCount_->text().toLocal8Bit().toStdString(); }
+
+void TForm1::SetStatusText(const std::string& text) {
+  statusText_->setText(FromLocal(text));
+  pointCount_->clear();
+}
+
+void TForm1::ShowResult(const ConvertResult& result) {
+  SetStatusText(result.status);
+  pointCount_->setText(FromLocal(lodrin::PointCountText(result)));
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -129,16 +146,20 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   const CommandLineResult result = ApplyCommandLine(args_, drivers_);
-  if (result.statusText) SetStatusText(*result.statusText);
+  if (result.conversion) {
+    ShowResult(*result.conversion);
+  } else if (result.statusText) {
+    SetStatusText(*result.statusText);
+  }
   if (result.closeWindow) close();
 }
 
 void TForm1::Open1Click() {
   const std::optional<OpenChoice> choice = OpenDialog1->Execute(kOpenFilter);
   if (!choice) return;
-  if (const std::optional<std::string> status =
+  if (const std::optional<ConvertResult> result =
           RunConversion(DirectionForFilterIndex(choice->filterIndex), choice->path, drivers_)) {
-    SetStatusText(*status);
+    ShowResult(*result);
   }
 }
 
@@ -169,7 +190,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppableFiles(LocalFiles(event->mimeData()));
   if (files.empty()) return;
   event->acceptProposedAction();
-  SetStatusText(ConvertDroppedFiles(files, drivers_));
+  ShowResult(ConvertDroppedFiles(files, drivers_));
 }
 
 }  // namespace lodrin
