@@ -124,6 +124,9 @@ TEST_F(ProcessTest, WithoutDisplayEveryFailureIsOneLineOnStderr) {
   std::filesystem::create_directory(File("pts.shx"));  // a folder where an output should go
   WriteText(File("table.DBF"), "a table");
   WritePointShapeFiles("fine");
+  // The GCP writer's own message of a failed output is not shown: the status line says it.
+  WritePointShapeFiles("blocked");
+  std::filesystem::create_directory(File("blocked.gcp"));
   struct Case {
     const char* arg;
     const char* reason;  // a part of the line
@@ -133,6 +136,7 @@ TEST_F(ProcessTest, WithoutDisplayEveryFailureIsOneLineOnStderr) {
       {"nopoints.shp", "No points in the shape file"},
       {"damaged.shp", "shorter than its 100-byte header"},
       {"pts.gcp", "Cannot write the output file pts.shx: Is a directory"},
+      {"blocked.shp", "Cannot write the output file blocked.gcp: Is a directory"},
       {"table.DBF", "neither a .shp nor a .gcp file"},
   };
   for (const Case& c : cases) {
