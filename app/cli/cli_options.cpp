@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "support/helpers.h"
 
@@ -163,92 +164,99 @@ std::string Display(const Spec& spec) {
                                 : "--" + std::string(spec.longName);
 }
 
-}  // namespace
+// Reads the arguments once, in order; the first error ends the reading.
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  ParseResult Run();
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-  ParseResult result;
-  Options& options = result.options;
-  // --quiet and --verbose exclude each other even when one of them is repeated.
-  bool quiet = false, verbose = false;
-  auto apply = [&](const Spec& spec, std::string_view value) -> bool {
-    if (spec.id == Id::kQuiet) quiet = true;
-    if (spec.id == Id::kVerbose) verbose = true;
-    if (auto error = Apply(spec, value, options)) {
-      result.error = *error;
-      return false;
-    }
+ private:
+  // Stores one option; false, with the error, when it is refused.
+  bool Store(const Spec& spec, std::string_view value);
+  bool Fail(std::string error) {
+    result_.error = std::move(error);
+    return false;
+  }
+  // The argument after the option, as its value.
+  bool NextValue(std::string_view& value) {
+    if (next_ >= args_.size()) return false;
+    value = args_[next_++];
     return true;
-  };
+  }
+  // "--name" or "--name=value" (body is what follows "--").
+  bool Long(std::string_view body);
+  // "-abc": flags, possibly ending in one that takes a value (attached or the next argument).
+  bool ShortGroup(std::string_view group);
 
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;  // the argument to read next
+  ParseResult result_;
+  // --quiet and --verbose exclude each other even when one of them is repeated.
+  bool quiet_ = false;
+  bool verbose_ = false;
+};
+
+ParseResult Parser::Run() {
+  Options& options = result_.options;
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  while (next_ < args_.size()) {
+    const std::string& arg = args_[next_++];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       options.files.push_back(arg);  // also "-" and the empty text: names, not options
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      const std::string_view body = std::string_view(arg).substr(2);
-      const std::size_t eq = body.find('=');
-      const std::string_view name = body.substr(0, eq);
-      const Spec* spec = FindLong(name);
-      if (spec == nullptr) {
-        result.error = "unknown option '--" + std::string(name) + "'";
-        return result;
-      }
-      std::string_view value;
-      if (eq != std::string_view::npos) {
-        if (!spec->takesValue) {
-          result.error = "--" + std::string(name) + " takes no value";
-          return result;
-        }
-        value = body.substr(eq + 1);
-      } else if (spec->takesValue) {
-        if (i + 1 >= args.size()) {
-          result.error = "--" + std::string(name) + " needs a value";
-          return result;
-        }
-        value = args[++i];
-      }
-      if (!apply(*spec, value)) return result;
-      continue;
-    }
-    // A group of short options: flags, possibly ending in one that takes a value.
-    for (std::size_t k = 1; k < arg.size(); ++k) {
-      const Spec* spec = FindShort(arg[k]);
-      if (spec == nullptr) {
-        result.error = std::string("unknown option '-") + arg[k] + "'";
-        return result;
-      }
-      if (!spec->takesValue) {
-        if (!apply(*spec, {})) return result;
-        continue;
-      }
-      std::string_view value;
-      if (k + 1 < arg.size()) {
-        value = std::string_view(arg).substr(k + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        result.error = Display(*spec) + " needs a value";
-        return result;
-      }
-      if (!apply(*spec, value)) return result;
-      break;
+    } else if (!(arg[1] == '-' ? Long(std::string_view(arg).substr(2)) : ShortGroup(arg))) {
+      return result_;
     }
   }
-
-  if (quiet && verbose) {
-    result.error = "--quiet and --verbose exclude each other";
+  if (quiet_ && verbose_) {
+    result_.error = "--quiet and --verbose exclude each other";
   } else if (options.files.empty() && !options.help && !options.version) {
-    result.error = "no input file";
+    result_.error = "no input file";
   }
-  return result;
+  return result_;
 }
+
+bool Parser::Store(const Spec& spec, std::string_view value) {
+  if (spec.id == Id::kQuiet) quiet_ = true;
+  if (spec.id == Id::kVerbose) verbose_ = true;
+  if (auto error = Apply(spec, value, result_.options)) return Fail(*error);
+  return true;
+}
+
+bool Parser::Long(std::string_view body) {
+  const std::size_t eq = body.find('=');
+  const std::string option = "--" + std::string(body.substr(0, eq));
+  const Spec* spec = FindLong(body.substr(0, eq));
+  if (spec == nullptr) return Fail("unknown option '" + option + "'");
+  std::string_view value;
+  if (eq != std::string_view::npos) {
+    if (!spec->takesValue) return Fail(option + " takes no value");
+    value = body.substr(eq + 1);
+  } else if (spec->takesValue && !NextValue(value)) {
+    return Fail(option + " needs a value");
+  }
+  return Store(*spec, value);
+}
+
+bool Parser::ShortGroup(std::string_view group) {
+  for (std::size_t k = 1; k < group.size(); ++k) {
+    const Spec* spec = FindShort(group[k]);
+    if (spec == nullptr) return Fail(std::string("unknown option '-") + group[k] + "'");
+    if (!spec->takesValue) {
+      if (!Store(*spec, {})) return false;
+      continue;
+    }
+    std::string_view value = group.substr(k + 1);
+    if (value.empty() && !NextValue(value)) return Fail(Display(*spec) + " needs a value");
+    return Store(*spec, value);
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
 
 std::string UsageText() {
   return R"(Usage: lodrin-convert [OPTIONS] FILE...
