@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include "app/qt/Main.h"
 #include "app/convert.h"
@@ -373,6 +375,32 @@ TEST_F(MainWindowTest, OutputErrorBoxInCommandLineModeComesBeforeTheWindowCloses
   EXPECT_TRUE(visibleDuringBox);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.StatusText(), "Output file " + File("roads.gcp") + " not written");
+}
+
+// The window's own drivers: a completed conversion shows its points, and the GCP writer's
+// "Error in output file:" box comes through the window's message box (on the offscreen
+// platform: stderr), not through the process-wide hook.
+TEST_F(MainWindowTest, WindowDriversCountAndShowTheWritersBox) {
+  WritePointShapeSet(File("survey"));
+  WritePointShapeSet(File("blocked"));
+  std::filesystem::create_directory(File("blocked.gcp"));
+  auto dialog = std::make_unique<ScriptedDialog>();
+  ScriptedDialog* scripted = dialog.get();
+  TForm1 form({}, WindowDrivers(), std::move(dialog));
+  scripted->answer = OpenChoice{File("survey.shp"), 1};
+  form.Open1->trigger();
+  EXPECT_EQ(form.StatusText(), kSuccessfulFinish);
+  EXPECT_EQ(form.PointCountText(), "1 point");
+
+  std::ostringstream box;
+  std::streambuf* const stderrBuffer = std::cerr.rdbuf(box.rdbuf());
+  scripted->answer = OpenChoice{File("blocked.shp"), 1};
+  form.Open1->trigger();
+  std::cerr.rdbuf(stderrBuffer);
+  EXPECT_NE(form.StatusText(), kSuccessfulFinish);
+  EXPECT_EQ(form.PointCountText(), "");
+  EXPECT_EQ(box.str().rfind("Error in output file:", 0), 0u) << box.str();
+  EXPECT_TRUE(hooks_.messages.empty());
 }
 
 // --- The contact labels ---

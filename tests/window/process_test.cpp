@@ -44,21 +44,7 @@ class ProcessTest : public TempDirTest {
     return names;
   }
 
-  // A point shape file set of one record at (12.5, 731.25).
-  void WritePointShapeFiles(const std::string& base) {
-    const auto header = [](std::int32_t fileWords) {
-      Bytes b;
-      b.BE32(9994).Zeros(20).BE32(fileWords).LE32(1000).LE32(1);
-      b.LEDouble(12.5).LEDouble(731.25).LEDouble(12.5).LEDouble(731.25).Zeros(32);
-      return b;
-    };
-    Bytes shp = header(64);
-    shp.BE32(1).BE32(10).LE32(1).LEDouble(12.5).LEDouble(731.25);
-    Bytes shx = header(54);
-    shx.BE32(50).BE32(10);
-    WriteBytes(File(base + ".shp"), shp);
-    WriteBytes(File(base + ".shx"), shx);
-  }
+  void WritePointShapeFiles(const std::string& base) { WritePointShapeSet(File(base)); }
 
  private:
   TempDir logs_;  // kept apart from the folder the program works in

@@ -110,6 +110,22 @@ class UiHookRecorder {
   UiHookRecorder& operator=(const UiHookRecorder&) = delete;
 };
 
+// A point shape file set of one record at (12.5, 731.25): base.shp and base.shx.
+inline void WritePointShapeSet(const std::string& base) {
+  const auto header = [](std::int32_t fileWords) {
+    Bytes b;
+    b.BE32(9994).Zeros(20).BE32(fileWords).LE32(1000).LE32(1);
+    b.LEDouble(12.5).LEDouble(731.25).LEDouble(12.5).LEDouble(731.25).Zeros(32);
+    return b;
+  };
+  Bytes shp = header(64);
+  shp.BE32(1).BE32(10).LE32(1).LEDouble(12.5).LEDouble(731.25);
+  Bytes shx = header(54);
+  shx.BE32(50).BE32(10);
+  WriteBytes(base + ".shp", shp);
+  WriteBytes(base + ".shx", shx);
+}
+
 // Delivers the queued start-up work of shown windows.
 inline void RunPendingEvents() {
   QCoreApplication::sendPostedEvents();
