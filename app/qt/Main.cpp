@@ -49,6 +49,21 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   setPalette(pal);
   setAutoFillBackground(true);
 
+  CreateMenu();
+  CreateLabels();
+  CreateStatusBar();
+
+  if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
+  OpenDialog1 = openDialog_.get();
+
+  // The client area lies below the menu bar. The window cannot be made smaller than its
+  // designed size.
+  resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
+  setMinimumSize(size());
+  move(kFormLeft, kFormTop);
+}
+
+void TForm1::CreateMenu() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   File1 = MainMenu1->addMenu(QStringLiteral("File"));
@@ -61,7 +76,9 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   Exit1->setObjectName(QStringLiteral("Exit1"));
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+}
 
+void TForm1::CreateLabels() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("Client"));
   setCentralWidget(client);
@@ -91,7 +108,9 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   }
   connect(static_cast<TClickLabel*>(Label5), &TClickLabel::clicked, this, &TForm1::Label5Click);
   connect(static_cast<TClickLabel*>(Label3), &TClickLabel::clicked, this, &TForm1::Label3Click);
+}
 
+void TForm1::CreateStatusBar() {
   // The status text lives in a permanent label: a temporary status-bar message would be wiped
   // as soon as the mouse passes over a menu item.
   StatusBar1 = statusBar();
@@ -107,15 +126,6 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   pointCount_->setObjectName(QStringLiteral("PointCount"));
   pointCount_->setTextFormat(Qt::PlainText);
   StatusBar1->addPermanentWidget(pointCount_);
-
-  if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
-  OpenDialog1 = openDialog_.get();
-
-  // The client area lies below the menu bar. The window cannot be made smaller than its
-  // designed size.
-  resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
-  setMinimumSize(size());
-  move(kFormLeft, kFormTop);
 }
 
 TForm1::~TForm1() = default;

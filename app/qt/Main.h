@@ -94,6 +94,10 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void CreateMenu();
+  void CreateLabels();
+  // The status text, and the count of points in a second part at the right.
+  void CreateStatusBar();
   void SetStatusText(const std::string& text);
   // The status text of a conversion and its count of points.
   void ShowResult(const ConvertResult& result);
