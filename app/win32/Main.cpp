@@ -1,7 +1,8 @@
 // lodrin.exe: the program start and the main window Form1 in plain Win32. Five labels, the File
 // menu, the status bar (the status text, and the points converted in a second part) and the
-// Open dialog, as app/main_form.h lays them out, over the shared drivers and command-line rule. Places and sizes are designed at 96 dots per inch and scaled
-// to the screen the window is on (the manifest makes the program per-monitor DPI aware).
+// Open dialog, as app/main_form.h lays them out, over the shared drivers and command-line rule.
+// Places and sizes are designed at 96 dots per inch and scaled to the screen the window is on
+// (the manifest makes the program per-monitor DPI aware).
 #include <windows.h>
 
 #include <commctrl.h>
