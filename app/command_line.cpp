@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/convert.h"
 #include "platform/ui_hooks.h"
@@ -10,7 +11,16 @@
 
 namespace lodrin {
 
-Drivers DefaultDrivers() { return {ConvertShapeToGcp, ConvertGcpToShape}; }
+Drivers DefaultDrivers(MessageSink messages) {
+  ConvertOptions options;
+  options.messages = std::move(messages);
+  return {[options](const std::string& input, const std::string& output) {
+            return ConvertShapeToGcpWith(input, output, options);
+          },
+          [options](const std::string& input, const std::string& output) {
+            return ConvertGcpToShapeWith(input, output, options);
+          }};
+}
 
 Direction DirectionForPath(std::string_view path) {
   const std::string ext = UpperAscii(ExtractExtension(path));
@@ -31,7 +41,7 @@ std::string OutputPathFor(Direction direction, std::string_view inputPath) {
   return std::string(inputPath);
 }
 
-std::optional<std::string> RunConversion(Direction direction, const std::string& inputPath, const Drivers& drivers) {
+std::optional<ConvertResult> RunConversion(Direction direction, const std::string& inputPath, const Drivers& drivers) {
   const Driver& driver = direction == Direction::kShapeToGcp   ? drivers.shapeToGcp
                          : direction == Direction::kGcpToShape ? drivers.gcpToShape
                                                                : Driver{};
@@ -127,12 +137,14 @@ CommandLineResult ApplyCommandLine(const std::vector<std::string>& args, const D
       result.kept = existing;
       return result;
     }
-    result.statusText = RunConversion(direction, input, drivers);
-    if (!result.statusText) result.statusText = "Nothing converted: " + TextOf(PathOf(input).filename()) +
+    result.conversion = RunConversion(direction, input, drivers);
+    result.statusText = result.conversion ? result.conversion->status
+                                          : "Nothing converted: " + TextOf(PathOf(input).filename()) +
                                                 " is neither a .shp nor a .gcp file";
     return result;
   }
-  result.statusText = RunConversion(direction, input, drivers);
+  result.conversion = RunConversion(direction, input, drivers);
+  if (result.conversion) result.statusText = result.conversion->status;
   result.closeWindow = true;
   return result;
 }

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/convert.h"
+
 namespace lodrin {
 
 enum class Direction { kNone, kShapeToGcp, kGcpToShape };
 
-using Driver = std::function<std::string(const std::string& input, const std::string& output)>;
+using Driver = std::function<ConvertResult(const std::string& input, const std::string& output)>;
 
 // The conversion functions the rule calls; tests replace them.
 struct Drivers {
@@ -22,8 +24,10 @@ struct Drivers {
   Driver gcpToShape;
 };
 
-// ConvertShapeToGcp and ConvertGcpToShape.
-Drivers DefaultDrivers();
+// The two conversions with the window's output (default ConvertOptions). Their messages for the
+// user (the GCP writer's "Error in output file:") go to `messages`, the window's message box;
+// none is shown when it is empty, as without a display, where nobody could close a box.
+Drivers DefaultDrivers(MessageSink messages = {});
 
 // ".SHP" -> shape to GCP, ".GCP" -> GCP to shape (letter case ignored), else none.
 Direction DirectionForPath(std::string_view path);
@@ -32,7 +36,7 @@ Direction DirectionForPath(std::string_view path);
 std::string OutputPathFor(Direction direction, std::string_view inputPath);
 
 // Runs the driver of a direction on inputPath; std::nullopt for Direction::kNone.
-std::optional<std::string> RunConversion(Direction direction, const std::string& inputPath, const Drivers& drivers);
+std::optional<ConvertResult> RunConversion(Direction direction, const std::string& inputPath, const Drivers& drivers);
 
 // The option that marks the desktop's form of the command line.
 inline constexpr std::string_view kAskOption = "--ask";
@@ -59,6 +63,7 @@ std::string KeptStatus(const std::vector<std::string>& names);
 struct CommandLineResult {
   bool closeWindow = false;               // the first argument named an existing file
   std::optional<std::string> statusText;  // set when a conversion ran or was declined
+  std::optional<ConvertResult> conversion;  // the conversion's result, when one ran
   // --ask only: outputs existed and the question was answered No (or nobody could answer
   // it); nothing was converted. These are the files that were kept.
   std::vector<std::string> kept;

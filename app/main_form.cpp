@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <optional>
+#include <utility>
 
 #include "app/convert.h"
 #include "platform/fs.h"
@@ -69,15 +70,25 @@ std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths) {
   return files;
 }
 
-std::string ConvertDroppedFiles(const std::vector<std::string>& files, const Drivers& drivers) {
-  std::optional<std::string> firstFailure;
+ConvertResult ConvertDroppedFiles(const std::vector<std::string>& files, const Drivers& drivers) {
+  ConvertResult all;
+  all.status = kSuccessfulFinish;
+  std::optional<ConvertResult> firstFailure;
   for (const std::string& file : files) {
-    const std::optional<std::string> status = RunConversion(DirectionForPath(file), file, drivers);
-    if (status && *status != kSuccessfulFinish && !firstFailure) {
-      firstFailure = files.size() == 1 ? *status : file + ": " + *status;
+    std::optional<ConvertResult> result = RunConversion(DirectionForPath(file), file, drivers);
+    if (!result) continue;
+    all.points += result->points;
+    if (!result->Succeeded() && !firstFailure) {
+      if (files.size() > 1) result->status = file + ": " + result->status;
+      firstFailure = std::move(result);
     }
   }
-  return firstFailure.value_or(std::string(kSuccessfulFinish));
+  return firstFailure.value_or(std::move(all));
+}
+
+std::string PointCountText(const ConvertResult& result) {
+  if (!result.Succeeded()) return {};
+  return std::to_string(result.points) + (result.points == 1 ? " point" : " points");
 }
 
 }  // namespace lodrin

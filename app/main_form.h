@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/convert.h"
 
 namespace lodrin {
 
@@ -67,9 +68,13 @@ Direction DirectionForFilterIndex(int filterIndex);
 // The .shp/.gcp files among dropped local files that name existing regular files, in order.
 std::vector<std::string> DroppableFiles(const std::vector<std::string>& paths);
 
-// Converts every file of a drop by its extension, as on the command line, and returns the
-// status text: "Successful finish" when all of them completed, otherwise the first failure
-// (with the file's name when several were dropped). files come from DroppableFiles.
-std::string ConvertDroppedFiles(const std::vector<std::string>& files, const Drivers& drivers);
+// Converts every file of a drop by its extension, as on the command line. When all of them
+// completed: "Successful finish" with the points of all of them; otherwise the first failure
+// (its status with the file's name when several were dropped). files come from DroppableFiles.
+ConvertResult ConvertDroppedFiles(const std::vector<std::string>& files, const Drivers& drivers);
+
+// The second part of a window's status bar: "14 points", "1 point" after a completed
+// conversion; empty after a failure (the first part says what failed).
+std::string PointCountText(const ConvertResult& result);
 
 }  // namespace lodrin

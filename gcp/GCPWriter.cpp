@@ -59,8 +59,14 @@ char* PutValue(char* p, double value, int decimals, std::size_t width) {
   return WriteFixedField(p + 1, value, decimals, width);
 }
 
-// The values and the line end of a point line, after its name.
-char* PutPointValues(char* p, const ControlPoint& point, int decimals, std::size_t width) {
+// The width of a value column: 10 characters up to 3 decimals, one more for every further one.
+std::size_t ValueWidth(int decimals) {
+  return kGcpValueWidth + static_cast<std::size_t>(std::max(0, decimals - kGcpDecimals));
+}
+
+// The values and the line end of a point line, after its name; MapZ with decimalsZ in widthZ.
+char* PutPointValues(char* p, const ControlPoint& point, int decimals, std::size_t width, int decimalsZ,
+                     std::size_t widthZ) {
   if (point.enabled) {
     std::memcpy(p, "\tYes", 4);
     p += 4;
@@ -72,7 +78,7 @@ char* PutPointValues(char* p, const ControlPoint& point, int decimals, std::size
   p = PutValue(p, point.imageY, decimals, width);
   p = PutValue(p, point.mapX, decimals, width);
   p = PutValue(p, point.mapY, decimals, width);
-  p = PutValue(p, point.mapZ, decimals, width);
+  p = PutValue(p, point.mapZ, decimalsZ, widthZ);
   p[0] = '\r';
   p[1] = '\n';
   return p + 2;
@@ -91,7 +97,9 @@ bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const Gcp
     return false;
   }
   decimals_ = std::clamp(format.decimals, 0, kMaxDecimals);
-  width_ = kGcpValueWidth + static_cast<std::size_t>(std::max(0, decimals_ - kGcpDecimals));
+  width_ = ValueWidth(decimals_);
+  decimalsZ_ = std::clamp(format.decimalsZ.value_or(decimals_), 0, kMaxDecimals);
+  widthZ_ = ValueWidth(decimalsZ_);
   indented_ = list.Indented;
   block_ = kFirstWriteBlock;
   buffer_ = std::make_unique_for_overwrite<char[]>(BufferRoom(block_));
@@ -133,7 +141,7 @@ void TGCPWriter::PutLine(const ControlPoint& point) {
     file_.Write(name);
     p = buffer_.get();
   }
-  p = PutPointValues(p, point, decimals_, width_);
+  p = PutPointValues(p, point, decimals_, width_, decimalsZ_, widthZ_);
   ++position_;
   used_ = static_cast<std::size_t>(p - buffer_.get());
   if (used_ >= block_) Flush();

@@ -62,6 +62,8 @@ class TGCPWriter {
   std::uint64_t position_ = 0;
   int decimals_ = 3;
   std::size_t width_ = 10;
+  int decimalsZ_ = 3;  // MapZ's own (GcpFormat::decimalsZ)
+  std::size_t widthZ_ = 10;
   bool indented_ = false;
   State state_ = State::kIdle;
   std::string error_;

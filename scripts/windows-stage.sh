@@ -100,6 +100,9 @@ convert_both "${shapes[@]}" "${gcps[@]}"
 # The types the window's reader leaves out, and another number of decimals.
 mkdir -p "$smoke/linux/all" "$smoke/windows/all"
 convert_both --all-types --decimals 6 -o all "${shapes[@]}"
+# Z with its own decimals.
+mkdir -p "$smoke/linux/z" "$smoke/windows/z"
+convert_both --decimals 7 --decimals-z 2 -o z "${shapes[@]}"
 # The large set just written from the large GCP file, back to GCP text.
 for side in linux windows; do
   cp "$smoke/linux/gcp_large.shp" "$smoke/$side/shp_large.shp"

@@ -1,19 +1,20 @@
 #include "app/cli/cli_batch.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/convert.h"
 #include "app/cli/progress.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
-#include "platform/ui_hooks.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
 
@@ -46,15 +47,12 @@ std::optional<std::string> ExistingOutput(const Job& job, const std::string& sou
   return std::nullopt;
 }
 
-// The shape-to-GCP status of an input without a single point.
-constexpr std::string_view kNoPoints = "No points in the shape file";
-
-// The types only --all-types reads give no points without it: for a set whose header names one
-// of them, the remark that says so, to append to kNoPoints; empty for any other set.
-std::string AllTypesRemark(const std::string& input) {
-  TShapeFile file;
-  if (!file.Open(input)) return {};
-  switch (file.ShapeType()) {
+// The types only --all-types reads give no points without it: for a failure for want of points
+// of a set whose header names one of them, the remark that says so, to append to its status;
+// empty for any other outcome.
+std::string AllTypesRemark(const ConvertResult& result) {
+  if (result.failure != ConvertFailure::kNoPoints) return {};
+  switch (result.shapeType) {
     case shape_type::kPolygonZ:
     case shape_type::kMultiPointZ:
     case shape_type::kPointM:
@@ -62,10 +60,19 @@ std::string AllTypesRemark(const std::string& input) {
     case shape_type::kPolygonM:
     case shape_type::kMultiPointM:
     case shape_type::kMultiPatch:
-      return "; its type " + std::string(ShapeTypeName(file.ShapeType())) + " is read with --all-types";
+      return "; its type " + std::string(ShapeTypeName(result.shapeType)) + " is read with --all-types";
     default:
       return {};
   }
+}
+
+// A conversion that an exception ended: the kind nearest to one that could not go through its
+// input; the text says why.
+ConvertResult FailedOnException(std::string why) {
+  ConvertResult result;
+  result.status = std::move(why);
+  result.failure = ConvertFailure::kInputUnreadable;
+  return result;
 }
 
 std::vector<std::string> PathsOf(const std::vector<SetFile>& files) {
@@ -126,128 +133,156 @@ std::vector<std::string> OutputsOf(const Job& job) {
   return {};
 }
 
-int RunBatch(const Options& options, const Streams& streams) {
-  const bool quiet = options.verbosity == Verbosity::kQuiet;
-  const bool verbose = options.verbosity == Verbosity::kVerbose;
-  auto fail = [&](const std::string& file, const std::string& reason) {
-    if (!quiet) std::fprintf(streams.err, "lodrin-convert: %s: %s\n", file.c_str(), OneLine(reason).c_str());
-  };
+namespace {
 
-  std::vector<Job> jobs;
-  jobs.reserve(options.files.size());
-  // Every file named in the call is protected, whether it comes before or after the file
-  // whose output would hit it, and whether or not it could be converted itself.
-  std::map<std::string, std::string> inputs;
-  for (const std::string& file : options.files) {
-    jobs.push_back(PlanFile(file, options));
-    for (const std::string& path : InputsOf(jobs.back())) inputs.emplace(FileKey(path), file);
+// One lodrin-convert call: its jobs in order, the files no output may replace, and the outputs
+// written so far. Each job is refused, converted or left alone by the steps below, in order.
+class Batch {
+ public:
+  Batch(const Options& options, const Streams& streams);
+  // Converts every job in order; the exit status.
+  int Run();
+
+ private:
+  bool Quiet() const { return options_.verbosity == Verbosity::kQuiet; }
+  bool Verbose() const { return options_.verbosity == Verbosity::kVerbose; }
+  // Plans every file of the call and records the files they read.
+  void Plan();
+  // Why the job's output may not be written because of the call's other files; empty if none.
+  std::string Clash(const Job& job) const;
+  // Clears what a killed run left of the job's outputs; with --no-clobber, the refusal when one
+  // of them exists; empty otherwise.
+  std::string ClearOutputs(const Job& job) const;
+  // Runs the job's conversion behind a progress bar.
+  ConvertResult Convert(const Job& job) const;
+  // Says what the conversion gave and records the outputs of a converted job.
+  void Report(const Job& job, const ConvertResult& result, bool replaced);
+  void Fail(const std::string& file, const std::string& reason);
+
+  const Options& options_;
+  const Streams& streams_;
+  std::vector<Job> jobs_;
+  // Every file any job of the call reads -> the file named in the call it belongs to.
+  std::map<std::string, std::string> inputs_;
+  // The projection file (--prj), read by every GCP file of the call; empty without one.
+  std::string prjKey_;
+  // The outputs written in this call -> the input they came from.
+  std::map<std::string, std::string> written_;
+  int failures_ = 0;
+};
+
+Batch::Batch(const Options& options, const Streams& streams) : options_(options), streams_(streams) { Plan(); }
+
+// Every file named in the call is protected, whether it comes before or after the file whose
+// output would hit it, and whether or not it could be converted itself.
+void Batch::Plan() {
+  jobs_.reserve(options_.files.size());
+  for (const std::string& file : options_.files) {
+    jobs_.push_back(PlanFile(file, options_));
+    for (const std::string& path : InputsOf(jobs_.back())) inputs_.emplace(FileKey(path), file);
   }
-  // The projection file is read by every GCP file of the call: no output may replace it,
-  // except the .prj of a set that it is already (which is then left as it is).
-  const std::string prjKey = options.shape.prjPath.empty() ? std::string() : FileKey(options.shape.prjPath);
-
-  // The GCP writer reports an output failure in a message box, which nobody could answer here;
-  // the status text of the conversion names the file and the reason already.
-  platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
-  platform::SetSyncOutputs(options.sync);
-
-  std::map<std::string, std::string> written;  // outputs of this call -> the input they came from
-  int failures = 0;
-  for (const Job& job : jobs) {
-    if (!job.error.empty()) {
-      fail(job.input, job.error);
-      ++failures;
-      continue;
-    }
-    const std::vector<std::string> outputs = OutputsOf(job);
-    // The set's own .prj may be the projection file: that one is left as it is.
-    const std::string projection = job.direction == Direction::kGcpToShape
-                                       ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
-                                       : std::string();
-    std::string clash;
-    for (const std::string& output : outputs) {
-      const std::string key = FileKey(output);
-      if (!prjKey.empty() && key == prjKey && output != projection) {
-        clash = "not converted: its output " + output + " would overwrite the projection file " + options.shape.prjPath;
-        break;
-      }
-      if (auto in = inputs.find(key); in != inputs.end()) {
-        clash = "not converted: its output " + output + " would overwrite the input " +
-                (in->second == job.input ? std::string("file itself") : in->second);
-        break;
-      }
-      if (auto out = written.find(key); out != written.end()) {
-        clash = "not converted: its output " + output + " was already written from " + out->second +
-                " in this call";
-        break;
-      }
-    }
-    if (!clash.empty()) {
-      fail(job.input, clash);
-      ++failures;
-      continue;
-    }
-    // What a killed run left of these outputs is dealt with first, so that --no-clobber and a
-    // failure see the outputs whole.
-    if (job.direction == Direction::kGcpToShape) {
-      RemoveSetLeftovers(job.output);
-    } else {
-      platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
-    }
-    if (options.noClobber) {
-      if (const auto existing = ExistingOutput(job, prjKey)) {
-        fail(job.input, "not converted: its output " + *existing + " already exists (--no-clobber)");
-        ++failures;
-        continue;
-      }
-    }
-
-    ConvertOptions convert;
-    convert.allTypes = options.allTypes;
-    convert.gcp = options.gcp;
-    convert.shape = options.shape;
-    convert.strict = options.strict;
-    std::uint64_t points = 0;
-    std::string report;
-    // A GCP file's read report is always gathered: what was not read is said even without -v.
-    convert.report = verbose || job.direction == Direction::kGcpToShape;
-    // -v says when an earlier output was there and is now replaced.
-    const bool replaced = verbose && ExistingOutput(job, prjKey).has_value();
-    ProgressBar bar(streams.err, streams.terminal && !quiet, job.input);
-    convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
-    std::string status;
-    try {
-      const ConvertResult result = job.direction == Direction::kShapeToGcp
-                                       ? ConvertShapeToGcpWith(job.input, job.output, convert)
-                                       : ConvertGcpToShapeWith(job.input, job.output, convert);
-      status = result.status;
-      points = result.points;
-      report = result.ReportText();
-    } catch (const std::bad_alloc&) {
-      status = "out of memory";
-    } catch (const std::exception& error) {
-      status = std::string("unexpected error: ") + error.what();
-    }
-    bar.Clear();
-    if (status == kNoPoints && job.direction == Direction::kShapeToGcp && !options.allTypes)
-      status += AllTypesRemark(job.input);
-    if (status != kSuccessfulFinish) {
-      fail(job.input, status);
-      ++failures;
-      continue;
-    }
-    for (const std::string& output : outputs) written.emplace(FileKey(output), job.input);
-    if (!quiet && job.direction == Direction::kGcpToShape && !report.empty())
-      std::fprintf(streams.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
-                   job.input.c_str(), OneLine(report).c_str());
-    if (verbose)
-      std::fprintf(streams.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
-                   replaced ? " (replaced)" : "", static_cast<unsigned long long>(points), points == 1 ? "" : "s", report.empty() ? "" : "; ",
-                   OneLine(report).c_str());
-  }
-  platform::SetMessageBoxHook(nullptr);
-  std::fflush(streams.out);
-  return failures == 0 ? 0 : 1;
+  if (!options_.shape.prjPath.empty()) prjKey_ = FileKey(options_.shape.prjPath);
 }
+
+int Batch::Run() {
+  platform::SetSyncOutputs(options_.sync);
+  for (const Job& job : jobs_) {
+    std::string refusal = job.error;
+    if (refusal.empty()) refusal = Clash(job);
+    if (refusal.empty()) refusal = ClearOutputs(job);
+    if (!refusal.empty()) {
+      Fail(job.input, refusal);
+      continue;
+    }
+    // -v says when an earlier output was there and is now replaced.
+    const bool replaced = Verbose() && ExistingOutput(job, prjKey_).has_value();
+    Report(job, Convert(job), replaced);
+  }
+  std::fflush(streams_.out);
+  return failures_ == 0 ? 0 : 1;
+}
+
+// No output may replace the projection file (except the set's own .prj when it is that file,
+// which is then left as it is), a file the call reads, or an output written earlier in the call.
+std::string Batch::Clash(const Job& job) const {
+  const std::string projection = job.direction == Direction::kGcpToShape
+                                     ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
+                                     : std::string();
+  for (const std::string& output : OutputsOf(job)) {
+    const std::string key = FileKey(output);
+    const std::string refused = "not converted: its output " + output;
+    if (!prjKey_.empty() && key == prjKey_ && output != projection)
+      return refused + " would overwrite the projection file " + options_.shape.prjPath;
+    if (auto in = inputs_.find(key); in != inputs_.end())
+      return refused + " would overwrite the input " + (in->second == job.input ? std::string("file itself") : in->second);
+    if (auto out = written_.find(key); out != written_.end())
+      return refused + " was already written from " + out->second + " in this call";
+  }
+  return {};
+}
+
+// What a killed run left of the outputs goes first, so that --no-clobber and a failure see the
+// outputs whole.
+std::string Batch::ClearOutputs(const Job& job) const {
+  if (job.direction == Direction::kGcpToShape) {
+    RemoveSetLeftovers(job.output);
+  } else {
+    platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
+  }
+  if (!options_.noClobber) return {};
+  const auto existing = ExistingOutput(job, prjKey_);
+  return existing ? "not converted: its output " + *existing + " already exists (--no-clobber)" : std::string();
+}
+
+// The conversion shows no message: nobody could answer a box here, and the status text names
+// the file and the reason already. An exception ends only this job, as a failure.
+ConvertResult Batch::Convert(const Job& job) const {
+  ConvertOptions convert;
+  convert.allTypes = options_.allTypes;
+  convert.gcp = options_.gcp;
+  convert.shape = options_.shape;
+  convert.strict = options_.strict;
+  // A GCP file's read report is always gathered: what was not read is said even without -v.
+  convert.report = Verbose() || job.direction == Direction::kGcpToShape;
+  ProgressBar bar(streams_.err, streams_.terminal && !Quiet(), job.input);
+  convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
+  ConvertResult result;
+  try {
+    result = job.direction == Direction::kShapeToGcp ? ConvertShapeToGcpWith(job.input, job.output, convert)
+                                                     : ConvertGcpToShapeWith(job.input, job.output, convert);
+  } catch (const std::bad_alloc&) {
+    result = FailedOnException("out of memory");
+  } catch (const std::exception& error) {
+    result = FailedOnException(std::string("unexpected error: ") + error.what());
+  }
+  bar.Clear();
+  return result;
+}
+
+void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
+  if (!result.Succeeded()) {
+    const bool remark = job.direction == Direction::kShapeToGcp && !options_.allTypes;
+    Fail(job.input, remark ? result.status + AllTypesRemark(result) : result.status);
+    return;
+  }
+  for (const std::string& output : OutputsOf(job)) written_.emplace(FileKey(output), job.input);
+  const std::string report = OneLine(result.ReportText());
+  if (!Quiet() && job.direction == Direction::kGcpToShape && !report.empty())
+    std::fprintf(streams_.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
+                 job.input.c_str(), report.c_str());
+  if (Verbose())
+    std::fprintf(streams_.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
+                 replaced ? " (replaced)" : "", static_cast<unsigned long long>(result.points),
+                 result.points == 1 ? "" : "s", report.empty() ? "" : "; ", report.c_str());
+}
+
+void Batch::Fail(const std::string& file, const std::string& reason) {
+  ++failures_;
+  if (!Quiet()) std::fprintf(streams_.err, "lodrin-convert: %s: %s\n", file.c_str(), OneLine(reason).c_str());
+}
+
+}  // namespace
+
+int RunBatch(const Options& options, const Streams& streams) { return Batch(options, streams).Run(); }
 
 }  // namespace lodrin::cli

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "support/helpers.h"
 
@@ -18,6 +19,7 @@ enum class Id {
   kOutputDir,
   kAllTypes,
   kDecimals,
+  kDecimalsZ,
   kNoClobber,
   kStrict,
   kSync,
@@ -35,7 +37,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 16> kSpecs = {{
+constexpr std::array<Spec, 17> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -44,6 +46,7 @@ constexpr std::array<Spec, 16> kSpecs = {{
     {Id::kOutputDir, 'o', "output-dir", true},
     {Id::kAllTypes, '\0', "all-types", false},
     {Id::kDecimals, '\0', "decimals", true},
+    {Id::kDecimalsZ, '\0', "decimals-z", true},
     {Id::kNoClobber, 'n', "no-clobber", false},
     {Id::kStrict, '\0', "strict", false},
     {Id::kSync, '\0', "sync", false},
@@ -66,9 +69,15 @@ const Spec* FindShort(char letter) {
   return nullptr;
 }
 
-// Stores one option; returns an error text or nothing.
-std::optional<std::string> Apply(const Spec& spec, std::string_view value, Options& options) {
-  switch (spec.id) {
+// A number of decimals: one digit, 0 to 9.
+std::optional<int> Decimals(std::string_view value) {
+  if (value.size() != 1 || value[0] < '0' || value[0] > '9') return std::nullopt;
+  return value[0] - '0';
+}
+
+// Stores a flag (an option that takes no value).
+void ApplyFlag(Id id, Options& options) {
+  switch (id) {
     case Id::kHelp:
       options.help = true;
       break;
@@ -103,35 +112,50 @@ std::optional<std::string> Apply(const Spec& spec, std::string_view value, Optio
     case Id::kZ:
       options.shape.z = true;
       break;
+    default:
+      break;
+  }
+}
+
+// Stores an option's value; returns an error text or nothing.
+std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, Options& options) {
+  const std::string option = "--" + std::string(spec.longName);
+  switch (spec.id) {
     case Id::kNameField:
-      if (value.empty()) return std::string("--name-field needs a field name");
+      if (value.empty()) return option + " needs a field name";
       options.gcp.nameField.assign(value);
       break;
     case Id::kPrj:
-      if (value.empty()) return std::string("--prj needs a file name");
+      if (value.empty()) return option + " needs a file name";
       options.shape.prjPath.assign(value);
       break;
-    case Id::kTo: {
-      const std::string upper = UpperAscii(value);
-      if (upper == "GCP") {
-        options.target = Target::kGcp;
-      } else if (upper == "SHP") {
-        options.target = Target::kShp;
-      } else {
-        return "--to takes gcp or shp, not '" + std::string(value) + "'";
-      }
+    case Id::kTo:
+      if (UpperAscii(value) == "GCP") options.target = Target::kGcp;
+      else if (UpperAscii(value) == "SHP") options.target = Target::kShp;
+      else return option + " takes gcp or shp, not '" + std::string(value) + "'";
       break;
-    }
     case Id::kOutputDir:
-      if (value.empty()) return std::string("--output-dir needs a folder name");
+      if (value.empty()) return option + " needs a folder name";
       options.outputDir.assign(value);
       break;
     case Id::kDecimals:
-      if (value.size() != 1 || value[0] < '0' || value[0] > '9')
-        return "--decimals takes a number from 0 to 9, not '" + std::string(value) + "'";
-      options.gcp.decimals = value[0] - '0';
+    case Id::kDecimalsZ: {
+      const std::optional<int> decimals = Decimals(value);
+      if (!decimals) return option + " takes a number from 0 to 9, not '" + std::string(value) + "'";
+      if (spec.id == Id::kDecimals) options.gcp.decimals = *decimals;
+      else options.gcp.decimalsZ = *decimals;
+      break;
+    }
+    default:
       break;
   }
+  return std::nullopt;
+}
+
+// Stores one option; returns an error text or nothing.
+std::optional<std::string> Apply(const Spec& spec, std::string_view value, Options& options) {
+  if (spec.takesValue) return ApplyValue(spec, value, options);
+  ApplyFlag(spec.id, options);
   return std::nullopt;
 }
 
@@ -140,92 +164,99 @@ std::string Display(const Spec& spec) {
                                 : "--" + std::string(spec.longName);
 }
 
-}  // namespace
+// Reads the arguments once, in order; the first error ends the reading.
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  ParseResult Run();
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-  ParseResult result;
-  Options& options = result.options;
-  // --quiet and --verbose exclude each other even when one of them is repeated.
-  bool quiet = false, verbose = false;
-  auto apply = [&](const Spec& spec, std::string_view value) -> bool {
-    if (spec.id == Id::kQuiet) quiet = true;
-    if (spec.id == Id::kVerbose) verbose = true;
-    if (auto error = Apply(spec, value, options)) {
-      result.error = *error;
-      return false;
-    }
+ private:
+  // Stores one option; false, with the error, when it is refused.
+  bool Store(const Spec& spec, std::string_view value);
+  bool Fail(std::string error) {
+    result_.error = std::move(error);
+    return false;
+  }
+  // The argument after the option, as its value.
+  bool NextValue(std::string_view& value) {
+    if (next_ >= args_.size()) return false;
+    value = args_[next_++];
     return true;
-  };
+  }
+  // "--name" or "--name=value" (body is what follows "--").
+  bool Long(std::string_view body);
+  // "-abc": flags, possibly ending in one that takes a value (attached or the next argument).
+  bool ShortGroup(std::string_view group);
 
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;  // the argument to read next
+  ParseResult result_;
+  // --quiet and --verbose exclude each other even when one of them is repeated.
+  bool quiet_ = false;
+  bool verbose_ = false;
+};
+
+ParseResult Parser::Run() {
+  Options& options = result_.options;
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  while (next_ < args_.size()) {
+    const std::string& arg = args_[next_++];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       options.files.push_back(arg);  // also "-" and the empty text: names, not options
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      const std::string_view body = std::string_view(arg).substr(2);
-      const std::size_t eq = body.find('=');
-      const std::string_view name = body.substr(0, eq);
-      const Spec* spec = FindLong(name);
-      if (spec == nullptr) {
-        result.error = "unknown option '--" + std::string(name) + "'";
-        return result;
-      }
-      std::string_view value;
-      if (eq != std::string_view::npos) {
-        if (!spec->takesValue) {
-          result.error = "--" + std::string(name) + " takes no value";
-          return result;
-        }
-        value = body.substr(eq + 1);
-      } else if (spec->takesValue) {
-        if (i + 1 >= args.size()) {
-          result.error = "--" + std::string(name) + " needs a value";
-          return result;
-        }
-        value = args[++i];
-      }
-      if (!apply(*spec, value)) return result;
-      continue;
-    }
-    // A group of short options: flags, possibly ending in one that takes a value.
-    for (std::size_t k = 1; k < arg.size(); ++k) {
-      const Spec* spec = FindShort(arg[k]);
-      if (spec == nullptr) {
-        result.error = std::string("unknown option '-") + arg[k] + "'";
-        return result;
-      }
-      if (!spec->takesValue) {
-        if (!apply(*spec, {})) return result;
-        continue;
-      }
-      std::string_view value;
-      if (k + 1 < arg.size()) {
-        value = std::string_view(arg).substr(k + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        result.error = Display(*spec) + " needs a value";
-        return result;
-      }
-      if (!apply(*spec, value)) return result;
-      break;
+    } else if (!(arg[1] == '-' ? Long(std::string_view(arg).substr(2)) : ShortGroup(arg))) {
+      return result_;
     }
   }
-
-  if (quiet && verbose) {
-    result.error = "--quiet and --verbose exclude each other";
+  if (quiet_ && verbose_) {
+    result_.error = "--quiet and --verbose exclude each other";
   } else if (options.files.empty() && !options.help && !options.version) {
-    result.error = "no input file";
+    result_.error = "no input file";
   }
-  return result;
+  return result_;
 }
+
+bool Parser::Store(const Spec& spec, std::string_view value) {
+  if (spec.id == Id::kQuiet) quiet_ = true;
+  if (spec.id == Id::kVerbose) verbose_ = true;
+  if (auto error = Apply(spec, value, result_.options)) return Fail(*error);
+  return true;
+}
+
+bool Parser::Long(std::string_view body) {
+  const std::size_t eq = body.find('=');
+  const std::string option = "--" + std::string(body.substr(0, eq));
+  const Spec* spec = FindLong(body.substr(0, eq));
+  if (spec == nullptr) return Fail("unknown option '" + option + "'");
+  std::string_view value;
+  if (eq != std::string_view::npos) {
+    if (!spec->takesValue) return Fail(option + " takes no value");
+    value = body.substr(eq + 1);
+  } else if (spec->takesValue && !NextValue(value)) {
+    return Fail(option + " needs a value");
+  }
+  return Store(*spec, value);
+}
+
+bool Parser::ShortGroup(std::string_view group) {
+  for (std::size_t k = 1; k < group.size(); ++k) {
+    const Spec* spec = FindShort(group[k]);
+    if (spec == nullptr) return Fail(std::string("unknown option '-") + group[k] + "'");
+    if (!spec->takesValue) {
+      if (!Store(*spec, {})) return false;
+      continue;
+    }
+    std::string_view value = group.substr(k + 1);
+    if (value.empty() && !NextValue(value)) return Fail(Display(*spec) + " needs a value");
+    return Store(*spec, value);
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
 
 std::string UsageText() {
   return R"(Usage: lodrin-convert [OPTIONS] FILE...
@@ -255,6 +286,7 @@ Shape to GCP:
       --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
                          MultiPointM and MultiPatch shapes (skipped by default)
       --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+      --decimals-z N     decimals of the Z values alone, 0 to 9 (default: --decimals)
       --name-field FIELD
                          name each point after FIELD of its record in the set's dBase
                          table (.dbf); the vertices of a record with several get

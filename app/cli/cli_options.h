@@ -7,6 +7,7 @@
 //   -v, --verbose              -q, --quiet
 //   -t, --to gcp|shp           -o, --output-dir DIR
 //   --all-types                --decimals N (0 to 9)
+//   --decimals-z N (0 to 9)
 //   -n, --no-clobber           --strict
 //   --name-field FIELD         --all-columns
 //   --keep-names               --z
@@ -39,7 +40,7 @@ struct Options {
   bool noClobber = false;  // a file any of whose outputs exists is not converted
   bool strict = false;     // a GCP file with anything unreadable fails
   bool sync = false;       // every output reaches the disk before it is reported
-  GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --name-field, --all-columns)
+  GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --decimals-z, --name-field, --all-columns)
   ShapeSetFormat shape;    // what a point set written from a .gcp holds (--keep-names, --z, --all-columns, --prj)
   std::vector<std::string> files;
 };

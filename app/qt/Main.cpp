@@ -24,6 +24,8 @@ QString FromLocal(std::string_view text) { return QString::fromLocal8Bit(text.da
 
 }  // namespace
 
+Drivers WindowDrivers() { return DefaultDrivers(QtShowMessage); }
+
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
@@ -47,6 +49,21 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   setPalette(pal);
   setAutoFillBackground(true);
 
+  CreateMenu();
+  CreateLabels();
+  CreateStatusBar();
+
+  if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
+  OpenDialog1 = openDialog_.get();
+
+  // The client area lies below the menu bar. The window cannot be made smaller than its
+  // designed size.
+  resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
+  setMinimumSize(size());
+  move(kFormLeft, kFormTop);
+}
+
+void TForm1::CreateMenu() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   File1 = MainMenu1->addMenu(QStringLiteral("File"));
@@ -59,7 +76,9 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   Exit1->setObjectName(QStringLiteral("Exit1"));
   connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+}
 
+void TForm1::CreateLabels() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("Client"));
   setCentralWidget(client);
@@ -89,7 +108,9 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   }
   connect(static_cast<TClickLabel*>(Label5), &TClickLabel::clicked, this, &TForm1::Label5Click);
   connect(static_cast<TClickLabel*>(Label3), &TClickLabel::clicked, this, &TForm1::Label3Click);
+}
 
+void TForm1::CreateStatusBar() {
   // The status text lives in a permanent label: a temporary status-bar message would be wiped
   // as soon as the mouse passes over a menu item.
   StatusBar1 = statusBar();
@@ -100,22 +121,28 @@ TForm1::TForm1(std::vector<std::string> args, Drivers drivers, std::unique_ptr<O
   statusText_->setObjectName(QStringLiteral("StatusText"));
   statusText_->setTextFormat(Qt::PlainText);
   StatusBar1->addPermanentWidget(statusText_, 1);
-
-  if (!openDialog_) openDialog_ = std::make_unique<QtOpenDialog>(this);
-  OpenDialog1 = openDialog_.get();
-
-  // The client area lies below the menu bar. The window cannot be made smaller than its
-  // designed size.
-  resize(kClientWidth, MainMenu1->sizeHint().height() + kClientHeight);
-  setMinimumSize(size());
-  move(kFormLeft, kFormTop);
+  // The count of points in a second part at the right, as wide as its text.
+  pointCount_ = new QLabel(StatusBar1);
+  pointCount_->setObjectName(QStringLiteral("PointCount"));
+  pointCount_->setTextFormat(Qt::PlainText);
+  StatusBar1->addPermanentWidget(pointCount_);
 }
 
 TForm1::~TForm1() = default;
 
 std::string TForm1::StatusText() const { return statusText_->text().toLocal8Bit().toStdString(); }
 
-void TForm1::SetStatusText(const std::string& text) { statusText_->setText(FromLocal(text)); }
+std::string TForm1::PointCountText() const { return pointCount_->text().toLocal8Bit().toStdString(); }
+
+void TForm1::SetStatusText(const std::string& text) {
+  statusText_->setText(FromLocal(text));
+  pointCount_->clear();
+}
+
+void TForm1::ShowResult(const ConvertResult& result) {
+  SetStatusText(result.status);
+  pointCount_->setText(FromLocal(lodrin::PointCountText(result)));
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -129,16 +156,20 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   const CommandLineResult result = ApplyCommandLine(args_, drivers_);
-  if (result.statusText) SetStatusText(*result.statusText);
+  if (result.conversion) {
+    ShowResult(*result.conversion);
+  } else if (result.statusText) {
+    SetStatusText(*result.statusText);
+  }
   if (result.closeWindow) close();
 }
 
 void TForm1::Open1Click() {
   const std::optional<OpenChoice> choice = OpenDialog1->Execute(kOpenFilter);
   if (!choice) return;
-  if (const std::optional<std::string> status =
+  if (const std::optional<ConvertResult> result =
           RunConversion(DirectionForFilterIndex(choice->filterIndex), choice->path, drivers_)) {
-    SetStatusText(*status);
+    ShowResult(*result);
   }
 }
 
@@ -169,7 +200,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const std::vector<std::string> files = DroppableFiles(LocalFiles(event->mimeData()));
   if (files.empty()) return;
   event->acceptProposedAction();
-  SetStatusText(ConvertDroppedFiles(files, drivers_));
+  ShowResult(ConvertDroppedFiles(files, drivers_));
 }
 
 }  // namespace lodrin

@@ -1,7 +1,7 @@
 // The Qt main window Form1 (class TForm1): five labels, the File menu, the status bar and the
 // file-open dialog, as app/main_form.h lays them out. The conversion drivers and the open
 // dialog are handed in, so tests can replace them; the window itself only dispatches and shows
-// the status text.
+// the status text and the number of points converted.
 #pragma once
 
 #include <QMainWindow>
@@ -50,17 +50,23 @@ class TClickLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// The conversions with the window's output; their messages appear in its message box.
+Drivers WindowDrivers();
+
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   // args are the command-line arguments after the program name. Without a dialog the window
   // uses the Qt file dialog.
-  explicit TForm1(std::vector<std::string> args, Drivers drivers = DefaultDrivers(),
+  explicit TForm1(std::vector<std::string> args, Drivers drivers = WindowDrivers(),
                   std::unique_ptr<OpenDialogService> openDialog = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The text shown in the status bar.
   std::string StatusText() const;
+  // The status bar's second part: the points of the last conversion ("14 points"); empty
+  // before any conversion and after one that failed.
+  std::string PointCountText() const;
 
   // Event handlers.
   void FormShow();
@@ -88,12 +94,19 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void CreateMenu();
+  void CreateLabels();
+  // The status text, and the count of points in a second part at the right.
+  void CreateStatusBar();
   void SetStatusText(const std::string& text);
+  // The status text of a conversion and its count of points.
+  void ShowResult(const ConvertResult& result);
 
   std::vector<std::string> args_;
   Drivers drivers_;
   std::unique_ptr<OpenDialogService> openDialog_;
   QLabel* statusText_ = nullptr;
+  QLabel* pointCount_ = nullptr;
   bool shown_ = false;
 };
 

@@ -12,7 +12,6 @@
 #include "app/qt/window_loader.h"
 #include "platform/display.h"
 #include "platform/fs.h"
-#include "platform/ui_hooks.h"
 
 namespace {
 
@@ -25,16 +24,14 @@ std::string OneLine(std::string text) {
 
 // The command-line rule without a window: the conversion runs as the window's start would run
 // it and the program ends with exit code 0. Nobody could see a status bar or answer a message
-// box, so a conversion that did not finish, or a file that was not converted, is said in one
-// line on stderr (the status text names the file and the reason; a box's text would only
-// repeat it).
+// box, so the conversion shows no message, and one that did not finish, or a file that was not
+// converted, is said in one line on stderr (the status text names the file and the reason; a
+// box's text would only repeat it).
 // The desktop's form (--ask) cannot ask without a display: when outputs exist nothing is
 // converted, stderr names them, and the exit code is 1.
 int ConvertWithoutWindow(const std::vector<std::string>& args) {
   const std::string input = lodrin::FileOfCommandLine(args).path;
-  lodrin::platform::SetMessageBoxHook([](lodrin::platform::MessageKind, const std::string&) {});
   const lodrin::CommandLineResult result = lodrin::ApplyCommandLine(args, lodrin::DefaultDrivers());
-  lodrin::platform::SetMessageBoxHook(nullptr);
   if (!result.kept.empty()) {
     std::string question = lodrin::ReplaceQuestion(result.kept);
     question.erase(question.find('.', question.rfind(" exist")));
@@ -43,10 +40,10 @@ int ConvertWithoutWindow(const std::vector<std::string>& args) {
               << (result.kept.size() == 1 ? "it" : "them") << ")\n";
     return 1;
   }
-  if (!result.statusText) {
+  if (!result.conversion) {
     std::cerr << "lodrin: " << input << ": neither a .shp nor a .gcp file; nothing converted\n";
-  } else if (*result.statusText != lodrin::kSuccessfulFinish) {
-    std::cerr << "lodrin: " << input << ": " << OneLine(*result.statusText) << "\n";
+  } else if (!result.conversion->Succeeded()) {
+    std::cerr << "lodrin: " << input << ": " << OneLine(result.conversion->status) << "\n";
   }
   return 0;
 }

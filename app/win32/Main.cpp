@@ -1,7 +1,8 @@
 // lodrin.exe: the program start and the main window Form1 in plain Win32. Five labels, the File
-// menu, the status bar and the Open dialog, as app/main_form.h lays them out, over the shared
-// drivers and command-line rule. Places and sizes are designed at 96 dots per inch and scaled
-// to the screen the window is on (the manifest makes the program per-monitor DPI aware).
+// menu, the status bar (the status text, and the points converted in a second part) and the
+// Open dialog, as app/main_form.h lays them out, over the shared drivers and command-line rule.
+// Places and sizes are designed at 96 dots per inch and scaled to the screen the window is on
+// (the manifest makes the program per-monitor DPI aware).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -35,6 +36,8 @@ constexpr UINT kExit1 = 102;
 constexpr UINT kFormShow = WM_APP + 1;
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr int kFontPoints = 8;
+// The status bar's second part, the count of points: room for "123456789 points" and the grip.
+constexpr int kCountPartWidth = 110;
 
 // "description|pattern|..." as the dialog takes it: NUL after each piece, one more at the end.
 std::string DialogFilter(std::string_view filter) {
@@ -76,12 +79,20 @@ class TForm1 {
   void FormShow();
   void Open1Click();
   void DropFiles(HDROP drop);
+  // The status text, with an empty count.
   void SetStatusText(const std::string& text);
-  // Runs a conversion of input; the status text as the window shows it (ReasonFirst).
-  std::optional<std::string> Convert(Direction direction, const std::string& input);
+  // The status text of a conversion and its count of points.
+  void ShowResult(const ConvertResult& result);
+  // The status text takes the bar but for the count's part at its right end.
+  void SetStatusParts();
+  // Runs a conversion of input; its status text as the window shows it (ReasonFirst).
+  std::optional<ConvertResult> Convert(Direction direction, const std::string& input);
 
   std::vector<std::string> args_;
-  Drivers drivers_ = DefaultDrivers();
+  // The conversions' messages (the GCP writer's "Error in output file:") in the window's box.
+  Drivers drivers_ = DefaultDrivers([this](platform::MessageKind kind, const std::string& text) {
+    ShowBox(kind == platform::MessageKind::kError, text);
+  });
   HINSTANCE instance_ = nullptr;
   HWND hwnd_ = nullptr;
   HWND statusBar_ = nullptr;
@@ -192,6 +203,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       // The status bar places itself along the bottom edge over the full width.
       ::SendMessageA(statusBar_, WM_SIZE, 0, 0);
+      SetStatusParts();
       return 0;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -262,6 +274,7 @@ void TForm1::Layout() {
     ::SendMessageA(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont_), FALSE);
   }
   ::SendMessageA(statusBar_, WM_SIZE, 0, 0);
+  SetStatusParts();
   ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -280,6 +293,20 @@ LabelLink TForm1::LinkOf(HWND control) const {
 
 void TForm1::SetStatusText(const std::string& text) {
   ::SendMessageA(statusBar_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageA(statusBar_, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(""));
+}
+
+void TForm1::ShowResult(const ConvertResult& result) {
+  SetStatusText(result.status);
+  const std::string count = PointCountText(result);
+  ::SendMessageA(statusBar_, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(count.c_str()));
+}
+
+void TForm1::SetStatusParts() {
+  RECT bar{};
+  ::GetClientRect(statusBar_, &bar);
+  const int edges[2] = {std::max(0, static_cast<int>(bar.right) - Scale(kCountPartWidth)), -1};
+  ::SendMessageA(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
 }
 
 void TForm1::ShowBox(bool error, const std::string& text) {
@@ -294,18 +321,19 @@ void TForm1::ShowBox(bool error, const std::string& text) {
   ::MessageBoxA(hwnd_, DisplayText(shown).c_str(), "Lodrin", MB_OK | (error ? MB_ICONERROR : 0));
 }
 
-std::optional<std::string> TForm1::Convert(Direction direction, const std::string& input) {
+std::optional<ConvertResult> TForm1::Convert(Direction direction, const std::string& input) {
   converting_ = input;
   errorShown_ = false;
-  std::optional<std::string> status = RunConversion(direction, input, drivers_);
+  std::optional<ConvertResult> result = RunConversion(direction, input, drivers_);
   converting_.clear();
-  if (status && *status != kSuccessfulFinish) {
-    status = ReasonFirst(*status, input);
+  if (result && !result->Succeeded()) {
+    std::string& status = result->status;
+    status = ReasonFirst(status, input);
     // Every failure names its file ("No points in the shape file - roads.shp").
     const std::string name = input.substr(input.find_last_of("\\/:") + 1);
-    if (status->find(name) == std::string::npos) *status += " - " + name;
+    if (status.find(name) == std::string::npos) status += " - " + name;
   }
-  return status;
+  return result;
 }
 
 void TForm1::FormShow() {
@@ -325,9 +353,9 @@ void TForm1::FormShow() {
       return;
     }
   }
-  const std::optional<std::string> status = Convert(direction, input);
-  if (status) SetStatusText(*status);
-  if (status && *status != kSuccessfulFinish && !errorShown_) ShowBox(true, *status);
+  const std::optional<ConvertResult> result = Convert(direction, input);
+  if (result) ShowResult(*result);
+  if (result && !result->Succeeded() && !errorShown_) ShowBox(true, result->status);
   if (!file.ask) ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
@@ -349,7 +377,7 @@ void TForm1::Open1Click() {
   filterIndex_ = dialog.nFilterIndex;
   lastPath_ = file.c_str();
   const Direction direction = DirectionForFilterIndex(static_cast<int>(dialog.nFilterIndex));
-  if (const std::optional<std::string> status = Convert(direction, lastPath_)) SetStatusText(*status);
+  if (const std::optional<ConvertResult> result = Convert(direction, lastPath_)) ShowResult(*result);
 }
 
 // Every dropped .shp or .gcp file is converted by its extension, as on the command line, and
@@ -365,13 +393,18 @@ void TForm1::DropFiles(HDROP drop) {
   ::DragFinish(drop);
   const std::vector<std::string> files = DroppableFiles(paths);
   if (files.empty()) return;
-  // The first failure is shown, as ConvertDroppedFiles reports it.
-  std::optional<std::string> firstFailure;
+  // The first failure is shown, as ConvertDroppedFiles reports it; when all completed, the
+  // points of all of them.
+  ConvertResult all;
+  all.status = kSuccessfulFinish;
+  std::optional<ConvertResult> firstFailure;
   for (const std::string& file : files) {
-    const std::optional<std::string> status = Convert(DirectionForPath(file), file);
-    if (status && *status != kSuccessfulFinish && !firstFailure) firstFailure = status;
+    std::optional<ConvertResult> result = Convert(DirectionForPath(file), file);
+    if (!result) continue;
+    all.points += result->points;
+    if (!result->Succeeded() && !firstFailure) firstFailure = std::move(result);
   }
-  SetStatusText(firstFailure.value_or(std::string(kSuccessfulFinish)));
+  ShowResult(firstFailure.value_or(std::move(all)));
 }
 
 }  // namespace
@@ -386,7 +419,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
   ::InitCommonControlsEx(&controls);
 
   lodrin::TForm1 Form1(std::move(args));
-  // Message boxes with one OK button, owned by the window; the shell's "open" for the links.
+  // Message boxes with one OK button, owned by the window, for the links; the conversions send
+  // theirs to the window through its drivers. The shell's "open" for the links.
   lodrin::platform::SetMessageBoxHook([&Form1](lodrin::platform::MessageKind kind, const std::string& text) {
     Form1.ShowBox(kind == lodrin::platform::MessageKind::kError, text);
   });

@@ -416,13 +416,18 @@ TEST_F(CommandLineTest, RuleTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
     std::vector<Call> calls;
+    const auto withStatus = [](const char* status) {
+      ConvertResult r;
+      r.status = status;
+      return r;
+    };
     Drivers drivers{[&](const std::string& in, const std::string& out) {
                       calls.push_back({"shape", in, out});
-                      return std::string("status shape");
+                      return withStatus("status shape");
                     },
                     [&](const std::string& in, const std::string& out) {
                       calls.push_back({"gcp", in, out});
-                      return std::string("status gcp");
+                      return withStatus("status gcp");
                     }};
     const CommandLineResult result = ApplyCommandLine(c.args, drivers);
     EXPECT_EQ(result.closeWindow, c.close);

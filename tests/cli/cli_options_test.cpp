@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,31 @@ TEST(CliOptions, FormatOptionsFillTheFormatOfTheirSide) {
   EXPECT_EQ(r.options.files, std::vector<std::string>{"a.gcp"});
 }
 
+// --decimals-z sets the decimals of MapZ alone, 0 to 9; without it MapZ follows --decimals.
+TEST(CliOptions, DecimalsOfZ) {
+  struct Case {
+    std::vector<std::string> args;
+    int decimals;
+    std::optional<int> decimalsZ;
+  };
+  const Case cases[] = {
+      {{"a.shp"}, 3, std::nullopt},
+      {{"--decimals", "6", "a.shp"}, 6, std::nullopt},
+      {{"--decimals-z", "0", "a.shp"}, 3, 0},
+      {{"--decimals-z=9", "a.shp"}, 3, 9},
+      {{"--decimals=7", "--decimals-z=2", "a.shp"}, 7, 2},
+      {{"--decimals-z=2", "--decimals=7", "a.shp"}, 7, 2},
+      {{"--decimals-z=1", "--decimals-z", "4", "a.shp"}, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseResult r = ParseCommandLine(c.args);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.options.gcp.decimals, c.decimals);
+    EXPECT_EQ(r.options.gcp.decimalsZ, c.decimalsZ);
+  }
+}
+
 TEST(CliOptions, HelpAndVersionNeedNoFile) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"a.shp", "-h"}}) {
     const ParseResult r = ParseCommandLine(args);
@@ -125,6 +151,11 @@ TEST(CliOptions, UsageErrors) {
       {{"--decimals", "-1", "a.shp"}, "--decimals takes a number from 0 to 9"},
       {{"--decimals", "x", "a.shp"}, "--decimals takes a number from 0 to 9"},
       {{"--decimals=", "a.shp"}, "--decimals takes a number from 0 to 9"},
+      {{"--decimals-z", "10", "a.shp"}, "--decimals-z takes a number from 0 to 9, not '10'"},
+      {{"--decimals-z", "-1", "a.shp"}, "--decimals-z takes a number from 0 to 9, not '-1'"},
+      {{"--decimals-z=x", "a.shp"}, "--decimals-z takes a number from 0 to 9, not 'x'"},
+      {{"--decimals-z=", "a.shp"}, "--decimals-z takes a number from 0 to 9, not ''"},
+      {{"a.shp", "--decimals-z"}, "--decimals-z needs a value"},
       {{"--quiet=1", "a.shp"}, "--quiet takes no value"},
       {{"--all-types=yes", "a.shp"}, "--all-types takes no value"},
       {{"--no-clobber=1", "a.shp"}, "--no-clobber takes no value"},
@@ -149,7 +180,7 @@ TEST(CliOptions, UsageTextNamesEveryOption) {
   const std::string text = UsageText();
   for (const char* option : {"--to", "--output-dir", "--all-types", "--decimals", "--no-clobber", "--verbose",
                              "--quiet", "--help", "--version", "--name-field", "--keep-names", "--z",
-                             "--all-columns", "--prj", "--strict", "Exit status"})
+                             "--all-columns", "--prj", "--strict", "--decimals-z", "Exit status"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

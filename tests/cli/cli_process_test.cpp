@@ -306,6 +306,42 @@ TEST_F(CliProcess, DecimalsWidenTheColumns) {
   EXPECT_EQ(ReadBytes(Work("levels.gcp")), ReferenceGcp(Work("levels.shp")));
 }
 
+// --decimals-z gives MapZ its own decimals and width; the other four values keep --decimals.
+TEST_F(CliProcess, DecimalsOfZAlone) {
+  for (const char* ext : {".shp", ".shx"}) CopyExample(std::string("levels") + ext, std::string("levels") + ext);
+  struct Case {
+    std::vector<std::string> options;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {{"--decimals-z", "0"}, "0\tYes\t     0.000\t     0.000\t512345.678\t6123456.789\t       101\r\n"},
+      {{"--decimals-z=3"}, "0\tYes\t     0.000\t     0.000\t512345.678\t6123456.789\t   101.250\r\n"},
+      {{"--decimals-z", "9"},
+       "0\tYes\t     0.000\t     0.000\t512345.678\t6123456.789\t   101.250000000\r\n"},
+      {{"--decimals", "6", "--decimals-z", "1"},
+       "0\tYes\t     0.000000\t     0.000000\t512345.678000\t6123456.789000\t     101.2\r\n"},
+      {{"--decimals-z", "5", "--decimals", "0"},
+       "0\tYes\t         0\t         0\t    512346\t   6123457\t   101.25000\r\n"},
+      // Without it MapZ follows --decimals.
+      {{"--decimals", "5"}, "0\tYes\t     0.00000\t     0.00000\t512345.67800\t6123456.78900\t   101.25000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.push_back("levels.shp");
+    const ProcessResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = ReadText(Work("levels.gcp"));
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.firstLine);
+  }
+  // A bad value is a usage error that converts nothing.
+  fs::remove(Work("levels.gcp"));
+  const ProcessResult bad = Run({"--decimals-z", "10", "levels.shp"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("--decimals-z takes a number from 0 to 9, not '10'"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(Work("levels.gcp")));
+}
+
 // Shape types the default reader leaves out, written and read back by pyshp.
 TEST_F(CliProcess, AllTypesReadsWhatThePeerWrote) {
   const std::string listing = (scratch_ / "vertices.txt").string();

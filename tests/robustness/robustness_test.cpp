@@ -113,6 +113,12 @@ void ExpectKept(const Snapshot& before, const fs::path& dir) {
   }
 }
 
+// The status text of the window's conversion of input; nothing for Direction::kNone.
+std::optional<std::string> WindowStatus(Direction direction, const std::string& input) {
+  const std::optional<ConvertResult> result = RunConversion(direction, input, DefaultDrivers());
+  return result ? std::optional<std::string>(result->status) : std::nullopt;
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> Names(const fs::path& dir);
 
@@ -159,7 +165,7 @@ TEST_P(OutputFaultTest, FailedStepLeavesNoOutputAndKeepsTheEarlierOne) {
   // The earlier outputs come from a smaller input, so they differ from what the failed
   // conversion would have written.
   const std::string input = WriteInput(File("in"), c.direction, 3);
-  ASSERT_EQ(RunConversion(c.direction, input, DefaultDrivers()), std::string(kSuccess));
+  ASSERT_EQ(WindowStatus(c.direction, input), std::string(kSuccess));
   WriteInput(File("in"), c.direction, 50);
   const Snapshot before = TakeSnapshot(dir_.Path());
   int hits = 0;
@@ -168,7 +174,7 @@ TEST_P(OutputFaultTest, FailedStepLeavesNoOutputAndKeepsTheEarlierOne) {
     if (step != c.step || !IsFileOf(path, ext)) return 0;
     return ++hits == c.occurrence ? ENOSPC : 0;
   });
-  const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
+  const std::optional<std::string> status = WindowStatus(c.direction, input);
   platform::SetIoFaultHook(nullptr);
   ASSERT_TRUE(status.has_value());
   EXPECT_GE(hits, c.occurrence) << "the step was never taken";
@@ -220,7 +226,7 @@ TEST_P(DevFullTest, DeviceAtAnOutputNameIsAFailedConversionAndEverythingStays) {
   const std::string input = WriteInput(File("in"), c.direction, 200);
   fs::create_symlink("/dev/full", File(std::string("in") + c.linkExt));
   const Snapshot before = TakeSnapshot(dir_.Path());
-  const std::optional<std::string> status = RunConversion(c.direction, input, DefaultDrivers());
+  const std::optional<std::string> status = WindowStatus(c.direction, input);
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, kSuccess);
   EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
@@ -244,7 +250,7 @@ int ConvertUnderFileSizeLimit(Direction direction, const std::string& input, rli
     const struct rlimit rl{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(3);
     platform::SetMessageBoxHook([](platform::MessageKind, const std::string&) {});
-    const std::optional<std::string> status = RunConversion(direction, input, DefaultDrivers());
+    const std::optional<std::string> status = WindowStatus(direction, input);
     ::_exit(!status ? 2 : *status == kSuccess ? 1 : 0);
   }
   int wstatus = 0;
@@ -334,7 +340,7 @@ TEST_P(InputAliasTest, OutputThatIsTheInputIsRefused) {
   const AliasCase& c = GetParam();
   c.setup(dir_);
   const Snapshot before = TakeSnapshot(dir_.Path());
-  const std::optional<std::string> status = RunConversion(c.direction, File(c.input), DefaultDrivers());
+  const std::optional<std::string> status = WindowStatus(c.direction, File(c.input));
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(*status, kSuccess);
   EXPECT_FALSE(status->empty());
@@ -924,8 +930,8 @@ TEST_F(RobustnessTest, KilledConversionNeverLeavesAPartialOutput) {
     fs::create_directories(File("full"));
     fs::create_directories(File("early"));
     const std::string fullInput = WriteInput(File("full/in"), c.direction, 400000);
-    ASSERT_EQ(RunConversion(c.direction, fullInput, DefaultDrivers()), std::string(kSuccess));
-    ASSERT_EQ(RunConversion(c.direction, WriteInput(File("early/in"), c.direction, 5), DefaultDrivers()),
+    ASSERT_EQ(WindowStatus(c.direction, fullInput), std::string(kSuccess));
+    ASSERT_EQ(WindowStatus(c.direction, WriteInput(File("early/in"), c.direction, 5)),
               std::string(kSuccess));
     fs::create_directories(File("run"));
     const std::string input = WriteInput(File("run/in"), c.direction, 400000);

@@ -12,6 +12,8 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include "app/qt/Main.h"
 #include "app/convert.h"
@@ -164,6 +166,46 @@ TEST_F(MainWindowTest, CancelledDialogKeepsTheStatusText) {
   form->Open1->trigger();
   EXPECT_EQ(drivers_.calls.size(), 1u);
   EXPECT_EQ(form->StatusText(), "First result");
+}
+
+// The status bar's second part holds the points of the last conversion, beside the status
+// text, which stays as it is; it is empty before any conversion and after a failure.
+TEST_F(MainWindowTest, StatusBarCountsThePointsInASecondPart) {
+  auto form = StartForm({});
+  auto* count = form->StatusBar1->findChild<QLabel*>("PointCount");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(form->PointCountText(), "");
+  struct Case {
+    const char* name;
+    ConvertFailure failure;
+    std::string status;
+    std::uint64_t points;
+    std::string count;
+  };
+  const Case cases[] = {
+      {"many", ConvertFailure::kNone, "Successful finish", 14, "14 points"},
+      {"one", ConvertFailure::kNone, "Successful finish", 1, "1 point"},
+      {"none", ConvertFailure::kNone, "Successful finish", 0, "0 points"},
+      {"failure", ConvertFailure::kOutput, "Cannot write the output file a.gcp: No space left on device", 0, ""},
+      {"again", ConvertFailure::kNone, "Successful finish", 123456789, "123456789 points"},
+      {"no points", ConvertFailure::kNoPoints, "No points in the shape file", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drivers_.status = c.status;
+    drivers_.failure = c.failure;
+    drivers_.points = c.points;
+    dialog_->answer = OpenChoice{File("a.shp"), 1};
+    form->Open1->trigger();
+    EXPECT_EQ(form->StatusText(), c.status);
+    EXPECT_EQ(form->PointCountText(), c.count);
+    EXPECT_EQ(count->text().toStdString(), c.count);
+    // The count stands right of the status text, whose part stays whole.
+    if (!c.count.empty()) {
+      const QLabel* status = form->findChild<QLabel*>("StatusText");
+      EXPECT_LE(status->geometry().right(), count->geometry().left());
+    }
+  }
 }
 
 // Counts the status-tip events a window receives.
@@ -321,7 +363,7 @@ TEST_F(MainWindowTest, OutputErrorBoxInCommandLineModeComesBeforeTheWindowCloses
   drivers.shapeToGcp = [&](const std::string&, const std::string& out) {
     platform::ShowMessage(platform::MessageKind::kError, "Error in output file:\rNo space left on device");
     visibleDuringBox = shown != nullptr && shown->isVisible();
-    return "Output file " + out + " not written";
+    return Failed("Output file " + out + " not written", ConvertFailure::kOutput);
   };
   TForm1 form({File("roads.shp")}, drivers, std::make_unique<ScriptedDialog>());
   shown = &form;
@@ -333,6 +375,32 @@ TEST_F(MainWindowTest, OutputErrorBoxInCommandLineModeComesBeforeTheWindowCloses
   EXPECT_TRUE(visibleDuringBox);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.StatusText(), "Output file " + File("roads.gcp") + " not written");
+}
+
+// The window's own drivers: a completed conversion shows its points, and the GCP writer's
+// "Error in output file:" box comes through the window's message box (on the offscreen
+// platform: stderr), not through the process-wide hook.
+TEST_F(MainWindowTest, WindowDriversCountAndShowTheWritersBox) {
+  WritePointShapeSet(File("survey"));
+  WritePointShapeSet(File("blocked"));
+  std::filesystem::create_directory(File("blocked.gcp"));
+  auto dialog = std::make_unique<ScriptedDialog>();
+  ScriptedDialog* scripted = dialog.get();
+  TForm1 form({}, WindowDrivers(), std::move(dialog));
+  scripted->answer = OpenChoice{File("survey.shp"), 1};
+  form.Open1->trigger();
+  EXPECT_EQ(form.StatusText(), kSuccessfulFinish);
+  EXPECT_EQ(form.PointCountText(), "1 point");
+
+  std::ostringstream box;
+  std::streambuf* const stderrBuffer = std::cerr.rdbuf(box.rdbuf());
+  scripted->answer = OpenChoice{File("blocked.shp"), 1};
+  form.Open1->trigger();
+  std::cerr.rdbuf(stderrBuffer);
+  EXPECT_NE(form.StatusText(), kSuccessfulFinish);
+  EXPECT_EQ(form.PointCountText(), "");
+  EXPECT_EQ(box.str().rfind("Error in output file:", 0), 0u) << box.str();
+  EXPECT_TRUE(hooks_.messages.empty());
 }
 
 // --- The contact labels ---
@@ -428,12 +496,39 @@ TEST_F(MainWindowTest, DropShowsTheFirstFailure) {
   WriteText(File("a.shp"), "x");
   WriteText(File("b.gcp"), "x");
   Drivers drivers = drivers_.Make();
-  drivers.gcpToShape = [](const std::string&, const std::string&) { return std::string("Cannot read the GCP file"); };
+  drivers.gcpToShape = [](const std::string&, const std::string&) { return Failed("Cannot read the GCP file"); };
   TForm1 form({}, drivers, std::make_unique<ScriptedDialog>());
   Drop(&form, {File("b.gcp")});
   EXPECT_EQ(form.StatusText(), "Cannot read the GCP file");
   Drop(&form, {File("a.shp"), File("b.gcp")});
   EXPECT_EQ(form.StatusText(), File("b.gcp") + ": Cannot read the GCP file");
+}
+
+// Dropped files show the points of all of them; a failure among them, none. A start from the
+// desktop shows its count, and one whose outputs were kept, none.
+TEST_F(MainWindowTest, DropsAndTheDesktopStartShowTheirCount) {
+  WriteText(File("a.shp"), "x");
+  WriteText(File("b.gcp"), "x");
+  drivers_.points = 7;
+  auto form = StartForm({});
+  Drop(form.get(), {File("a.shp"), File("b.gcp")});
+  EXPECT_EQ(form->StatusText(), "Successful finish");
+  EXPECT_EQ(form->PointCountText(), "14 points");
+  Drivers drivers = drivers_.Make();
+  drivers.gcpToShape = [](const std::string&, const std::string&) { return Failed("Cannot read the GCP file"); };
+  TForm1 failing({}, drivers, std::make_unique<ScriptedDialog>());
+  Drop(&failing, {File("a.shp"), File("b.gcp")});
+  EXPECT_EQ(failing.StatusText(), File("b.gcp") + ": Cannot read the GCP file");
+  EXPECT_EQ(failing.PointCountText(), "");
+
+  auto asked = StartForm({"--ask", File("b.gcp")});
+  EXPECT_EQ(asked->StatusText(), "Successful finish");
+  EXPECT_EQ(asked->PointCountText(), "7 points");
+  WriteText(File("b.shp"), "old");
+  hooks_.answer = false;
+  auto kept = StartForm({"--ask", File("b.gcp")});
+  EXPECT_EQ(kept->StatusText(), "Nothing converted: b.shp was kept");
+  EXPECT_EQ(kept->PointCountText(), "");
 }
 
 }  // namespace

@@ -44,21 +44,7 @@ class ProcessTest : public TempDirTest {
     return names;
   }
 
-  // A point shape file set of one record at (12.5, 731.25).
-  void WritePointShapeFiles(const std::string& base) {
-    const auto header = [](std::int32_t fileWords) {
-      Bytes b;
-      b.BE32(9994).Zeros(20).BE32(fileWords).LE32(1000).LE32(1);
-      b.LEDouble(12.5).LEDouble(731.25).LEDouble(12.5).LEDouble(731.25).Zeros(32);
-      return b;
-    };
-    Bytes shp = header(64);
-    shp.BE32(1).BE32(10).LE32(1).LEDouble(12.5).LEDouble(731.25);
-    Bytes shx = header(54);
-    shx.BE32(50).BE32(10);
-    WriteBytes(File(base + ".shp"), shp);
-    WriteBytes(File(base + ".shx"), shx);
-  }
+  void WritePointShapeFiles(const std::string& base) { WritePointShapeSet(File(base)); }
 
  private:
   TempDir logs_;  // kept apart from the folder the program works in
@@ -124,6 +110,9 @@ TEST_F(ProcessTest, WithoutDisplayEveryFailureIsOneLineOnStderr) {
   std::filesystem::create_directory(File("pts.shx"));  // a folder where an output should go
   WriteText(File("table.DBF"), "a table");
   WritePointShapeFiles("fine");
+  // The GCP writer's own message of a failed output is not shown: the status line says it.
+  WritePointShapeFiles("blocked");
+  std::filesystem::create_directory(File("blocked.gcp"));
   struct Case {
     const char* arg;
     const char* reason;  // a part of the line
@@ -133,6 +122,7 @@ TEST_F(ProcessTest, WithoutDisplayEveryFailureIsOneLineOnStderr) {
       {"nopoints.shp", "No points in the shape file"},
       {"damaged.shp", "shorter than its 100-byte header"},
       {"pts.gcp", "Cannot write the output file pts.shx: Is a directory"},
+      {"blocked.shp", "Cannot write the output file blocked.gcp: Is a directory"},
       {"table.DBF", "neither a .shp nor a .gcp file"},
   };
   for (const Case& c : cases) {

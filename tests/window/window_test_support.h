@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/convert.h"
 #include "app/qt/Main.h"
 #include "platform/ui_hooks.h"
 #include "tests/common/temp_dir.h"
@@ -27,10 +29,12 @@ inline void PrintTo(const DriverCall& call, std::ostream* os) {
   *os << call.driver << "(" << call.input << ", " << call.output << ")";
 }
 
-// Drivers that record their calls and return a chosen status text.
+// Drivers that record their calls and return a chosen result.
 struct DriverRecorder {
   std::vector<DriverCall> calls;
   std::string status = "Successful finish";
+  ConvertFailure failure = ConvertFailure::kNone;
+  std::uint64_t points = 0;
 
   Drivers Make() {
     return {[this](const std::string& in, const std::string& out) { return Record("shapeToGcp", in, out); },
@@ -38,11 +42,23 @@ struct DriverRecorder {
   }
 
  private:
-  std::string Record(const char* driver, const std::string& in, const std::string& out) {
+  ConvertResult Record(const char* driver, const std::string& in, const std::string& out) {
     calls.push_back({driver, in, out});
-    return status;
+    ConvertResult result;
+    result.status = status;
+    result.failure = failure;
+    result.points = points;
+    return result;
   }
 };
+
+// A failed conversion's result with its status text.
+inline ConvertResult Failed(std::string status, ConvertFailure failure = ConvertFailure::kInputUnreadable) {
+  ConvertResult result;
+  result.status = std::move(status);
+  result.failure = failure;
+  return result;
+}
 
 // An Open dialog that answers with a preset choice (std::nullopt: cancelled).
 class ScriptedDialog : public OpenDialogService {
@@ -93,6 +109,22 @@ class UiHookRecorder {
   UiHookRecorder(const UiHookRecorder&) = delete;
   UiHookRecorder& operator=(const UiHookRecorder&) = delete;
 };
+
+// A point shape file set of one record at (12.5, 731.25): base.shp and base.shx.
+inline void WritePointShapeSet(const std::string& base) {
+  const auto header = [](std::int32_t fileWords) {
+    Bytes b;
+    b.BE32(9994).Zeros(20).BE32(fileWords).LE32(1000).LE32(1);
+    b.LEDouble(12.5).LEDouble(731.25).LEDouble(12.5).LEDouble(731.25).Zeros(32);
+    return b;
+  };
+  Bytes shp = header(64);
+  shp.BE32(1).BE32(10).LE32(1).LEDouble(12.5).LEDouble(731.25);
+  Bytes shx = header(54);
+  shx.BE32(50).BE32(10);
+  WriteBytes(base + ".shp", shp);
+  WriteBytes(base + ".shx", shx);
+}
 
 // Delivers the queued start-up work of shown windows.
 inline void RunPendingEvents() {
