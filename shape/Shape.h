@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "shape/ShapeLayout.h"
 #include "shape/ShapeSetFormat.h"
 #include "support/TObject.h"
 #include "support/UnlimArr.h"
@@ -87,7 +88,7 @@ struct FileView {
 
 class TShapeFile : public TObject {
  public:
-  static constexpr std::size_t kHeaderSize = 100;
+  static constexpr std::size_t kHeaderSize = shape_layout::kHeaderBytes;
 
   TShapeFile() = default;
   ~TShapeFile() override;
@@ -161,7 +162,7 @@ class TShapeFile : public TObject {
   std::uint32_t IndexFileSize() const noexcept { return index_file_size_; }
   // The most points the mapped main file can hold: every point of every record takes at least
   // 16 bytes of it. A walk that meets more has met records or parts that share their points.
-  std::uint64_t PointCapacity() const noexcept { return main_file_.Map.Size() / 16; }
+  std::uint64_t PointCapacity() const noexcept { return main_file_.Map.Size() / shape_layout::kPointBytes; }
   std::int32_t PointsAdded() const noexcept { return points_added_; }
   // Elements the point store can hold before it grows; 0 outside write state.
   std::uint32_t PointStoreCapacity() const noexcept { return point_store_ ? point_store_->Capacity() : 0; }
@@ -196,8 +197,8 @@ class TShapeFile : public TObject {
     ShapePoint Point(std::int32_t k) const noexcept {
       const auto at = static_cast<std::size_t>(k);
       ShapePoint p;
-      p.X = ReadLEDouble(points + 16 * at);
-      p.Y = ReadLEDouble(points + 16 * at + 8);
+      p.X = ReadLEDouble(points + shape_layout::kPointBytes * at);
+      p.Y = ReadLEDouble(points + shape_layout::kPointBytes * at + 8);
       if (z != nullptr) p.Z = ReadLEDouble(z + 8 * at);
       if (m != nullptr) p.M = ReadLEDouble(m + 8 * at);
       return p;
