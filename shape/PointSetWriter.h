@@ -41,6 +41,7 @@ class PointSetWriter {
   int WriteIndex(const std::string& path) const;
   int WriteTable(const std::string& path) const;
   int WriteProjection(const std::string& path) const;
+  int WriteCodePage(const std::string& path) const;
 
  private:
   const SetContent& content_;

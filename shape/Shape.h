@@ -275,6 +275,7 @@ enum class SetFileRole : std::uint8_t {
   kIndex,       // .shx
   kTable,       // the table (TablePathFor)
   kProjection,  // .prj, when the format names a projection file
+  kCodePage,    // .cpg, naming the code page of the table's names, when it keeps names
   kOtherTable,  // the base name's tables in other letter cases, which a write removes
 };
 
@@ -287,5 +288,9 @@ struct SetFile {
 std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format);
 // The path of the file of a role in files; empty when it has none.
 std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role);
+
+// The text of a .cpg naming a Windows code page as GDAL, QGIS and ArcGIS read it: "UTF-8" for
+// 65001, otherwise the code page's number ("1252").
+std::string CodePageFileText(unsigned codePage);
 
 }  // namespace lodrin

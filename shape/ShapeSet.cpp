@@ -73,6 +73,7 @@ struct SetFileRow {
 
 bool Always(const ShapeSetFormat&, bool) { return true; }
 bool WithProjection(const ShapeSetFormat&, bool projection) { return projection; }
+bool WithNames(const ShapeSetFormat& format, bool) { return format.keepNames; }
 
 // The files of a point set, in the order they are written. They replace their final names in
 // commit order: the table first and the main file last, so that a reader never pairs a new
@@ -82,6 +83,7 @@ constexpr SetFileRow kSetFileRows[] = {
     {SetFileRole::kIndex, ".shx", Always, &PointSetWriter::WriteIndex, 4},
     {SetFileRole::kTable, ".dbf", Always, &PointSetWriter::WriteTable, 1},
     {SetFileRole::kProjection, ".prj", WithProjection, &PointSetWriter::WriteProjection, 2},
+    {SetFileRole::kCodePage, ".cpg", WithNames, &PointSetWriter::WriteCodePage, 3},
 };
 
 const SetFileRow& RowOf(SetFileRole role) {

@@ -13,6 +13,7 @@
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
 #include "platform/byte_file.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
 #include "shape/PointSetWriter.h"
 #include "shape/Shape.h"
@@ -298,5 +299,18 @@ int PointSetWriter::WriteTable(const std::string& path) const {
 }
 
 int PointSetWriter::WriteProjection(const std::string& path) const { return WriteBytes(path, content_.projection); }
+
+// The names are bytes in the system's 8-bit code page: UTF-8 on Linux and for our Windows
+// programs, which run with UTF-8 as their code page.
+int PointSetWriter::WriteCodePage(const std::string& path) const {
+  return WriteBytes(path, CodePageFileText(platform::AnsiCodePage()));
+}
+
+// GDAL reads a .cpg of "UTF-8" or "65001" as UTF-8 and a number from 437 to 950 or 1250 to 1258
+// as that Windows code page; it does not read "ANSI 1252". ArcGIS writes such numbers too.
+std::string CodePageFileText(unsigned codePage) {
+  if (codePage == 65001) return "UTF-8";
+  return std::to_string(codePage);
+}
 
 }  // namespace lodrin
