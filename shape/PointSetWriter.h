@@ -13,7 +13,7 @@ namespace lodrin {
 // What a write puts into a point set: the gathered points and what the format keeps of them.
 // Everything is borrowed from the writing TShapeFile for the length of the write.
 struct SetContent {
-  const std::byte* header = nullptr;  // the 100-byte header, all but the file length filled in
+  const std::byte* header = nullptr;  // the 100-byte header, all but the file length stated
   std::int32_t type = 0;              // the type of the records
   std::uint64_t count = 0;            // records
   std::uint64_t contentBytes = 0;     // the content of one record
@@ -22,6 +22,8 @@ struct SetContent {
   bool withColumns = false;           // USED, IMAGE_X and IMAGE_Y after NAME
   bool withNames = false;             // NAME holds the points' names, not record numbers
   std::span<const double> z;          // Z of each point, withZ
+  double minZ = 0;                    // their range, withZ
+  double maxZ = 0;
   std::span<const std::uint8_t> used;  // 1 for "Yes", withColumns
   std::span<const double> image;       // ImageX, ImageY of each point, withColumns
   std::string_view names;              // every name's bytes one after the other, withNames

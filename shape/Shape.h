@@ -69,6 +69,8 @@ std::vector<std::string> IndexFileCandidates(const std::string& shpPath);
 
 enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
 
+struct SetContent;  // what a write puts into a point set (shape/PointSetWriter.h)
+
 // One point with everything a ShapeSetFormat may keep of it.
 struct ShapePointRow {
   std::string_view name;
@@ -218,7 +220,9 @@ class TShapeFile : public TObject {
   // whole record up to kWindowMax.
   static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
   static constexpr std::size_t kWindowMax = std::size_t{4} << 20;
+  // WriteFiles's work (ShapeSet.cpp): the set's files written from ContentToWrite.
   bool WriteAll(const std::string& path);
+  SetContent ContentToWrite() const;
 
   FileView index_file_;
   FileView main_file_;

@@ -65,7 +65,7 @@ namespace {
 struct SetFileRow {
   SetFileRole role;
   std::string_view extension;  // the table's letter case comes from TablePathFor
-  // Whether a set of format has the file; projection: whether the set has a .prj.
+  // Whether a set written with format has the file (projection: see FilesOfSet).
   bool (*inSet)(const ShapeSetFormat& format, bool projection);
   int (PointSetWriter::*write)(const std::string& path) const;
   int commitOrder;
@@ -92,8 +92,10 @@ const SetFileRow& RowOf(SetFileRole role) {
   return kSetFileRows[0];  // not reached: every role but kOtherTable has a row
 }
 
-// The files of the set at path that has these rows, in the rows' order; the base name's other
-// tables follow the table.
+// The files of a set at path written with format, in the rows' order, the base name's other
+// tables right after the table. projection says whether the set has a .prj: for ShapeSetFiles
+// when the format names a projection file, for a write when it was given the .prj's bytes
+// (none when that file is the set's own .prj, which then stays as it is).
 std::vector<SetFile> FilesOfSet(const std::string& path, const ShapeSetFormat& format, bool projection) {
   std::vector<SetFile> files;
   for (const SetFileRow& row : kSetFileRows) {
@@ -214,17 +216,28 @@ WriteOutcome WriteSet(const std::vector<SetFile>& files, const SetContent& conte
 
 }  // namespace
 
-// The content of the set from the gathered points and the write format. For the types 3, 5
-// and 8 no points are gathered, so the main and index files hold only their headers (with that
-// type) and the table no records. The header states the type of the records and, for PointZ,
-// the range of their Z (left 0 when there are no points).
-bool TShapeFile::WriteAll(const std::string& path) {
-  // Leftovers of killed runs go before the table is chosen: finishing a set may put one in
-  // place.
-  RemoveSetLeftovers(path);
+namespace {
+
+// The header values a write states besides the box that AddPoint widened: the type of the
+// records and, for PointZ, the range of their Z (left 0 when there are no points).
+void StoreHeaderValues(std::byte* header, const SetContent& content) {
+  WriteLE32(header + kShapeTypeAt, content.type);
+  if (content.withZ && content.count > 0) {
+    WriteLEDouble(header + kZminAt, content.minZ);
+    WriteLEDouble(header + kZmaxAt, content.maxZ);
+  }
+}
+
+}  // namespace
+
+// The gathered points and what the write format keeps of them. For the types 3, 5 and 8 no
+// points are gathered, so the main and index files hold only their headers (with that type)
+// and the table no records.
+SetContent TShapeFile::ContentToWrite() const {
   const ShapeSetFormat& format = write_format_;
   const PointExtras* extras = extras_.get();
   SetContent content;
+  content.header = write_header_->data();
   content.count = shape_type_ == shape_type::kPoint ? static_cast<std::uint64_t>(points_added_) : 0;
   content.xy = content.count > 0 ? point_store_->Data() : nullptr;
   content.withZ = shape_type_ == shape_type::kPoint && format.z && extras != nullptr;
@@ -232,6 +245,8 @@ bool TShapeFile::WriteAll(const std::string& path) {
   content.withNames = format.keepNames && extras != nullptr;
   if (extras != nullptr) {
     content.z = extras->z;
+    content.minZ = extras->minZ;
+    content.maxZ = extras->maxZ;
     content.used = extras->used;
     content.image = extras->image;
     content.names = extras->names;
@@ -240,15 +255,16 @@ bool TShapeFile::WriteAll(const std::string& path) {
   content.type = content.withZ ? shape_type::kPointZ : shape_type_;
   content.contentBytes = content.withZ ? kPointZContentBytes : kPointContentBytes;
   content.projection = projection_;
-  std::byte* header = write_header_->data();
-  WriteLE32(header + kShapeTypeAt, content.type);
-  if (content.withZ && content.count > 0) {
-    WriteLEDouble(header + kZminAt, extras->minZ);
-    WriteLEDouble(header + kZmaxAt, extras->maxZ);
-  }
-  content.header = header;
+  return content;
+}
 
-  const WriteOutcome outcome = WriteSet(FilesOfSet(path, format, !projection_.empty()), content);
+bool TShapeFile::WriteAll(const std::string& path) {
+  // Leftovers of killed runs go before the table is chosen: finishing a set may put one in
+  // place.
+  RemoveSetLeftovers(path);
+  const SetContent content = ContentToWrite();
+  StoreHeaderValues(write_header_->data(), content);
+  const WriteOutcome outcome = WriteSet(FilesOfSet(path, write_format_, !projection_.empty()), content);
   write_error_file_ = outcome.file;
   last_error_ = outcome.code;
   return outcome.code == 0;
