@@ -136,8 +136,9 @@ class TShapeFile : public TObject {
   // Write state: what WriteFiles writes besides the window's set; projection holds the bytes of
   // the .prj to write (empty: none). Ignored outside write state and after the first point.
   void SetWriteFormat(const ShapeSetFormat& format, std::string projection = {});
-  // Writes path.shp, path.shx and path.DBF (extension replaced); true when all were written to
-  // the end. False, without writing, outside write state or for an empty path.
+  // Writes path.shp, path.shx and path.DBF (extension replaced) and the files the write format
+  // adds (ShapeSetFiles); true when all were written to the end and put in place. False,
+  // without writing, outside write state or for an empty path.
   bool WriteFiles(const std::string& path);
 
   // Off by default: only the types 1, 3, 5, 8, 11 and 13 yield points. On: also PolygonZ,
@@ -288,7 +289,9 @@ struct SetFile {
   std::string path;
 };
 
-// The files WriteFiles writes or removes for path with format.
+// The files WriteFiles writes or removes for path with format, one row of the set's table
+// each (ShapeSet.cpp): in the order they are written, the base name's other tables right after
+// the table.
 std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format);
 // The path of the file of a role in files; empty when it has none.
 std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role);
