@@ -247,7 +247,8 @@ int FillTable(GS_dBase_DB& table, const SetContent& content, const std::string& 
 
 }  // namespace
 
-// Record i: its header (number, content length), its type, X and Y, and Z for PointZ.
+// The main file: the header, then record i (from 0) with its record header (number i + 1,
+// content length), its type, X and Y, and Z for PointZ.
 int PointSetWriter::WriteMain(const std::string& path) const {
   platform::ByteFile file;
   if (int rc = file.Create(path)) return rc;
@@ -267,7 +268,8 @@ int PointSetWriter::WriteMain(const std::string& path) const {
   return file.Close();
 }
 
-// Entry i: the offset of record i in words, and its content length.
+// The index file: the header, then entry i with the offset of record i and its content
+// length, in words.
 int PointSetWriter::WriteIndex(const std::string& path) const {
   platform::ByteFile file;
   if (int rc = file.Create(path)) return rc;
