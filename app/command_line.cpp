@@ -7,6 +7,7 @@
 
 #include "app/convert.h"
 #include "platform/ui_hooks.h"
+#include "shape/Shape.h"
 #include "support/helpers.h"
 
 namespace lodrin {
@@ -79,23 +80,19 @@ CommandLineFile FileOfCommandLine(const std::vector<std::string>& args) {
 std::vector<std::string> ExistingOutputs(Direction direction, const std::string& inputPath) {
   std::vector<std::string> names;
   if (direction == Direction::kNone) return names;
-  const fs::path output = PathOf(OutputPathFor(direction, inputPath));
+  const std::string output = OutputPathFor(direction, inputPath);
   if (direction == Direction::kShapeToGcp) {
-    if (Occupied(output)) names.push_back(TextOf(output.filename()));
+    if (Occupied(PathOf(output))) names.push_back(TextOf(PathOf(output).filename()));
     return names;
   }
-  fs::path index = output;
-  index.replace_extension(".shx");
-  for (const fs::path& path : {output, index})
-    if (Occupied(path)) names.push_back(TextOf(path.filename()));
-  // The table: the set's base name with ".dbf" in any letter case, all of them.
-  const std::string tableName = UpperAscii(TextOf(output.stem()) + ".dbf");
-  const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+  // The files the window's set replaces or removes, as the writer lists them; the table in
+  // every letter case it has, in one sorted group after the others.
   std::vector<std::string> tables;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = TextOf(it->path().filename());
-    if (UpperAscii(name) == tableName && Occupied(it->path())) tables.push_back(name);
+  for (const SetFile& file : ShapeSetFiles(output, ShapeSetFormat{})) {
+    const fs::path path = PathOf(file.path);
+    if (!Occupied(path)) continue;
+    const bool table = file.role == SetFileRole::kTable || file.role == SetFileRole::kOtherTable;
+    (table ? tables : names).push_back(TextOf(path.filename()));
   }
   std::sort(tables.begin(), tables.end());
   names.insert(names.end(), tables.begin(), tables.end());

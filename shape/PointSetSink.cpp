@@ -20,7 +20,8 @@ std::vector<std::string> PointSetSink::OutputFiles() const {
 
 // A projection file that is the set's own .prj already is left as it is.
 bool PointSetSink::Prepare() {
-  if (format_.prjPath.empty() || platform::SameFile(format_.prjPath, ReplaceExtension(path_, ".prj")))
+  if (format_.prjPath.empty() ||
+      platform::SameFile(format_.prjPath, PathOfRole(ShapeSetFiles(path_, format_), SetFileRole::kProjection)))
     return true;
   const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_);
   if (error.text.empty()) return true;

@@ -7,24 +7,13 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "shape/ShapeLayout.h"
 
 namespace lodrin {
 
 namespace {
 
-constexpr std::uint64_t kHeaderBytes = TShapeFile::kHeaderSize;
-constexpr std::uint64_t kIndexEntryBytes = 8;
-constexpr std::uint64_t kRecordHeaderBytes = 8;
-
-// Header field offsets, shared by the main and the index file.
-constexpr std::size_t kFileCodeAt = 0;
-constexpr std::size_t kFileLengthAt = 24;
-constexpr std::size_t kVersionAt = 28;
-constexpr std::size_t kShapeTypeAt = 32;
-constexpr std::size_t kXminAt = 36;
-constexpr std::size_t kYminAt = 44;
-constexpr std::size_t kXmaxAt = 52;
-constexpr std::size_t kYmaxAt = 60;
+using namespace shape_layout;
 
 // Box values agree when they are equal as floats. Two NaNs (which some writers put into the
 // box of a set without shapes) agree as well: equal headers must never be reported as differing.
@@ -89,8 +78,6 @@ TShapeFile::~TShapeFile() {
   ReleaseMappings();
   ReleaseWriteState();
 }
-
-// ---- read state ----
 
 bool TShapeFile::MapFile(const std::string& path, FileView& view, bool populate) {
   if (int rc = view.Map.OpenFile(path)) {
@@ -230,26 +217,26 @@ std::uint64_t TShapeFile::ContentExtent(const std::byte* content, std::uint64_t 
                      type == shape_type::kMultiPatch || type == shape_type::kMultiPointZ;
   std::uint64_t end = 4;
   if (IsPolyType(type)) {
-    end = 44;
-    if (avail >= 44) {
-      const auto parts = static_cast<std::uint32_t>(ReadLE32(content + 36));
-      const auto points = static_cast<std::uint32_t>(ReadLE32(content + 40));
+    end = kPartsAt;
+    if (avail >= kPartsAt) {
+      const auto parts = static_cast<std::uint32_t>(ReadLE32(content + kNumPartsAt));
+      const auto points = static_cast<std::uint32_t>(ReadLE32(content + kNumPointsAt));
       const std::uint64_t part_bytes = type == shape_type::kMultiPatch ? 8 : 4;
-      end += part_bytes * parts + 16 * std::uint64_t{points};
-      if (has_z) end += 16 + 8 * std::uint64_t{points};  // Zmin, Zmax, Z array
+      end += part_bytes * parts + kPointBytes * std::uint64_t{points};
+      if (has_z) end += kRangeBytes + 8 * std::uint64_t{points};  // Zmin, Zmax, Z array
     }
   } else if (type == shape_type::kMultiPoint || type == shape_type::kMultiPointZ ||
              type == shape_type::kMultiPointM) {
-    end = 40;
-    if (avail >= 40) {
-      const auto points = static_cast<std::uint32_t>(ReadLE32(content + 36));
-      end += 16 * std::uint64_t{points};
-      if (has_z) end += 16 + 8 * std::uint64_t{points};
+    end = kMultiPointsAt;
+    if (avail >= kMultiPointsAt) {
+      const auto points = static_cast<std::uint32_t>(ReadLE32(content + kMultiPointCountAt));
+      end += kPointBytes * std::uint64_t{points};
+      if (has_z) end += kRangeBytes + 8 * std::uint64_t{points};
     }
   } else if (type == shape_type::kPoint || type == shape_type::kPointM) {
-    end = 20;
+    end = kPointContentBytes;
   } else if (type == shape_type::kPointZ) {
-    end = 28;  // X, Y, Z
+    end = kPointZContentBytes;  // X, Y, Z
   }
   return std::min(avail, std::max(end, record_bytes));
 }
@@ -291,16 +278,16 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
 
   const std::int64_t offset =
       2 * std::int64_t{
-              ReadBE32(index.data() + kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(record))};
+              ReadBE32(index.data() + kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(record) + kEntryOffsetAt)};
   if (offset < 0 || static_cast<std::uint64_t>(offset) > size ||
       kRecordHeaderBytes + 4 > size - static_cast<std::uint64_t>(offset))
     return loc;
   // Bytes of content inside the main file.
   const std::uint64_t avail = size - static_cast<std::uint64_t>(offset) - kRecordHeaderBytes;
   // The record header and the fixed fields first, then the whole record as they describe it.
-  const std::byte* rec = RecordBytes(static_cast<std::uint64_t>(offset), kRecordHeaderBytes + std::min<std::uint64_t>(avail, 44));
+  const std::byte* rec = RecordBytes(static_cast<std::uint64_t>(offset), kRecordHeaderBytes + std::min<std::uint64_t>(avail, kPartsAt));
   // The bytes the record itself claims.
-  const std::int64_t declared = 2 * std::int64_t{ReadBE32(rec + 4)};
+  const std::int64_t declared = 2 * std::int64_t{ReadBE32(rec + kContentLengthAt)};
   const std::uint64_t record_bytes = declared > 0 ? std::min(avail, static_cast<std::uint64_t>(declared)) : 0;
   rec = RecordBytes(static_cast<std::uint64_t>(offset),
                     kRecordHeaderBytes + ContentExtent(rec + kRecordHeaderBytes, avail, record_bytes));
@@ -320,15 +307,15 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
     case shape_type::kPoint:
     case shape_type::kPointZ:
     case shape_type::kPointM:
-      if (avail < 20) return loc;
+      if (avail < kPointContentBytes) return loc;
       loc.numParts = 1;
       loc.numPoints = 1;
-      loc.points = content + 4;
+      loc.points = content + kPointXAt;
       if (type == shape_type::kPointZ) {
-        loc.z = z_at(20, 8);
-        loc.m = m_at(28, 8);
+        loc.z = z_at(kPointZAt, 8);
+        loc.m = m_at(kPointZAt + 8, 8);
       } else if (type == shape_type::kPointM) {
-        loc.m = m_at(20, 8);
+        loc.m = m_at(kPointZAt, 8);
       }
       break;
     case shape_type::kPolyLine:
@@ -338,45 +325,45 @@ TShapeFile::Located TShapeFile::LocateRecord(std::int32_t record) const noexcept
     case shape_type::kPolyLineM:
     case shape_type::kPolygonM:
     case shape_type::kMultiPatch: {
-      if (avail < 44) return loc;
-      const std::int32_t parts = ReadLE32(content + 36);
-      const std::int32_t points = ReadLE32(content + 40);
+      if (avail < kPartsAt) return loc;
+      const std::int32_t parts = ReadLE32(content + kNumPartsAt);
+      const std::int32_t points = ReadLE32(content + kNumPointsAt);
       if (parts < 0 || points < 0) return loc;
       // A MultiPatch record has a part-type array of NumParts integers after the part starts.
       const std::uint64_t parts_len = (type == shape_type::kMultiPatch ? 8 : 4) * std::uint64_t(parts);
-      const std::uint64_t points_at = 44 + parts_len;
-      const std::uint64_t points_len = 16 * std::uint64_t(points);
+      const std::uint64_t points_at = kPartsAt + parts_len;
+      const std::uint64_t points_len = kPointBytes * std::uint64_t(points);
       if (points_at > avail || points_len > avail - points_at) return loc;
       loc.numParts = parts;
       loc.numPoints = points;
-      loc.parts = content + 44;
+      loc.parts = content + kPartsAt;
       loc.points = content + points_at;
       const std::uint64_t e = points_at + points_len;  // Zmin, Zmax, Z array, Mmin, Mmax, M array
       const std::uint64_t array_len = 8 * std::uint64_t(points);
       if (type == shape_type::kPolyLineZ || type == shape_type::kPolygonZ || type == shape_type::kMultiPatch) {
-        loc.z = z_at(e + 16, array_len);
-        loc.m = m_at(e + 32 + array_len, array_len);
+        loc.z = z_at(e + kRangeBytes, array_len);
+        loc.m = m_at(e + 2 * kRangeBytes + array_len, array_len);
       } else if (type == shape_type::kPolyLineM || type == shape_type::kPolygonM) {
-        loc.m = m_at(e + 16, array_len);  // Mmin, Mmax, M array
+        loc.m = m_at(e + kRangeBytes, array_len);  // Mmin, Mmax, M array
       }
       break;
     }
     case shape_type::kMultiPoint:
     case shape_type::kMultiPointZ:
     case shape_type::kMultiPointM: {
-      if (avail < 40) return loc;
-      const std::int32_t points = ReadLE32(content + 36);
-      if (points < 0 || 16 * std::uint64_t(points) > avail - 40) return loc;
+      if (avail < kMultiPointsAt) return loc;
+      const std::int32_t points = ReadLE32(content + kMultiPointCountAt);
+      if (points < 0 || kPointBytes * std::uint64_t(points) > avail - kMultiPointsAt) return loc;
       loc.numParts = 1;
       loc.numPoints = points;
-      loc.points = content + 40;
-      const std::uint64_t e = 40 + 16 * std::uint64_t(points);
+      loc.points = content + kMultiPointsAt;
+      const std::uint64_t e = kMultiPointsAt + kPointBytes * std::uint64_t(points);
       const std::uint64_t array_len = 8 * std::uint64_t(points);
       if (type == shape_type::kMultiPointZ) {
-        loc.z = z_at(e + 16, array_len);
-        loc.m = m_at(e + 32 + array_len, array_len);
+        loc.z = z_at(e + kRangeBytes, array_len);
+        loc.m = m_at(e + 2 * kRangeBytes + array_len, array_len);
       } else if (type == shape_type::kMultiPointM) {
-        loc.m = m_at(e + 16, array_len);
+        loc.m = m_at(e + kRangeBytes, array_len);
       }
       break;
     }
@@ -438,7 +425,7 @@ ShapePoint TShapeFile::GetPointAnyCase(std::int32_t record, std::int32_t part, s
   if (mode_ != ShapeFileMode::Read) {
     if (mode_ == ShapeFileMode::Write && shape_type_ == shape_type::kPoint && record >= 0 &&
         record < points_added_) {
-      const std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(record);
+      const std::byte* at = point_store_->Data() + kPointBytes * static_cast<std::size_t>(record);
       p.X = ReadLEDouble(at);
       p.Y = ReadLEDouble(at + 8);
     }
@@ -475,8 +462,6 @@ ShapePoint TShapeFile::GetPointAnyCase(std::int32_t record, std::int32_t part, s
   return loc.Point(k);
 }
 
-// ---- state changes and write state ----
-
 void TShapeFile::ReleaseWriteState() noexcept {
   if (header_ != nullptr && write_header_ && header_ == write_header_->data()) header_ = nullptr;
   write_header_.reset();
@@ -493,8 +478,8 @@ void TShapeFile::SetMode(ShapeFileMode mode) {
       ReleaseMappings();
       auto header = std::make_unique<std::array<std::byte, kHeaderSize>>();
       header->fill(std::byte{0});
-      WriteBE32(header->data() + kFileCodeAt, 9994);
-      WriteLE32(header->data() + kVersionAt, 1000);
+      WriteBE32(header->data() + kFileCodeAt, kFileCode);
+      WriteLE32(header->data() + kVersionAt, kVersion);
       WriteLE32(header->data() + kShapeTypeAt, shape_type_);
       WriteLEDouble(header->data() + kXminAt, kBoxStartMin);
       WriteLEDouble(header->data() + kYminAt, kBoxStartMin);
@@ -557,7 +542,7 @@ void TShapeFile::AddPoint(const ControlPoint& row) {
     }
   }
   point_store_->EnsureCapacity(static_cast<std::uint32_t>(points_added_) + 1);
-  std::byte* at = point_store_->Data() + 16 * static_cast<std::size_t>(points_added_);
+  std::byte* at = point_store_->Data() + kPointBytes * static_cast<std::size_t>(points_added_);
   WriteLEDouble(at, row.mapX);
   WriteLEDouble(at + 8, row.mapY);
   ++points_added_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "shape/ShapeLayout.h"
 #include "shape/ShapeSetFormat.h"
 #include "support/ControlPoint.h"
 #include "support/TObject.h"
@@ -69,6 +70,8 @@ std::vector<std::string> IndexFileCandidates(const std::string& shpPath);
 
 enum class ShapeFileMode : std::uint8_t { Read = 0, Write = 1, Idle = 2 };
 
+struct SetContent;  // what a write puts into a point set (shape/PointSetWriter.h)
+
 // One read-only mapped file: the open file, its mapping and its view.
 struct FileView {
   platform::MappedFile Map;
@@ -77,7 +80,7 @@ struct FileView {
 
 class TShapeFile : public TObject {
  public:
-  static constexpr std::size_t kHeaderSize = 100;
+  static constexpr std::size_t kHeaderSize = shape_layout::kHeaderBytes;
 
   TShapeFile() = default;
   ~TShapeFile() override;
@@ -124,8 +127,9 @@ class TShapeFile : public TObject {
   // Write state: what WriteFiles writes besides the window's set; projection holds the bytes of
   // the .prj to write (empty: none). Ignored outside write state and after the first point.
   void SetWriteFormat(const ShapeSetFormat& format, std::string projection = {});
-  // Writes path.shp, path.shx and path.DBF (extension replaced); true when all were written to
-  // the end. False, without writing, outside write state or for an empty path.
+  // Writes path.shp, path.shx and path.DBF (extension replaced) and the files the write format
+  // adds (ShapeSetFiles); true when all were written to the end and put in place. False,
+  // without writing, outside write state or for an empty path.
   bool WriteFiles(const std::string& path);
 
   // Off by default: only the types 1, 3, 5, 8, 11 and 13 yield points. On: also PolygonZ,
@@ -152,7 +156,7 @@ class TShapeFile : public TObject {
   std::uint32_t IndexFileSize() const noexcept { return index_file_size_; }
   // The most points the mapped main file can hold: every point of every record takes at least
   // 16 bytes of it. A walk that meets more has met records or parts that share their points.
-  std::uint64_t PointCapacity() const noexcept { return main_file_.Map.Size() / 16; }
+  std::uint64_t PointCapacity() const noexcept { return main_file_.Map.Size() / shape_layout::kPointBytes; }
   std::int32_t PointsAdded() const noexcept { return points_added_; }
   // Elements the point store can hold before it grows; 0 outside write state.
   std::uint32_t PointStoreCapacity() const noexcept { return point_store_ ? point_store_->Capacity() : 0; }
@@ -187,8 +191,8 @@ class TShapeFile : public TObject {
     ShapePoint Point(std::int32_t k) const noexcept {
       const auto at = static_cast<std::size_t>(k);
       ShapePoint p;
-      p.X = ReadLEDouble(points + 16 * at);
-      p.Y = ReadLEDouble(points + 16 * at + 8);
+      p.X = ReadLEDouble(points + shape_layout::kPointBytes * at);
+      p.Y = ReadLEDouble(points + shape_layout::kPointBytes * at + 8);
       if (z != nullptr) p.Z = ReadLEDouble(z + 8 * at);
       if (m != nullptr) p.M = ReadLEDouble(m + 8 * at);
       return p;
@@ -208,7 +212,9 @@ class TShapeFile : public TObject {
   // whole record up to kWindowMax.
   static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
   static constexpr std::size_t kWindowMax = std::size_t{4} << 20;
+  // WriteFiles's work (ShapeSet.cpp): the set's files written from ContentToWrite.
   bool WriteAll(const std::string& path);
+  SetContent ContentToWrite() const;
 
   FileView index_file_;
   FileView main_file_;
@@ -265,6 +271,7 @@ enum class SetFileRole : std::uint8_t {
   kIndex,       // .shx
   kTable,       // the table (TablePathFor)
   kProjection,  // .prj, when the format names a projection file
+  kCodePage,    // .cpg, naming the code page of the table's names, when it keeps names
   kOtherTable,  // the base name's tables in other letter cases, which a write removes
 };
 
@@ -273,9 +280,15 @@ struct SetFile {
   std::string path;
 };
 
-// The files WriteFiles writes or removes for path with format.
+// The files WriteFiles writes or removes for path with format, one row of the set's table
+// each (ShapeSet.cpp): in the order they are written, the base name's other tables right after
+// the table.
 std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format);
 // The path of the file of a role in files; empty when it has none.
 std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role);
+
+// The text of a .cpg naming a Windows code page as GDAL, QGIS and ArcGIS read it: "UTF-8" for
+// 65001, otherwise the code page's number ("1252").
+std::string CodePageFileText(unsigned codePage);
 
 }  // namespace lodrin

@@ -12,7 +12,7 @@ namespace lodrin {
 struct ShapeSetFormat {
   // The table's NAME field holds each point's own name instead of its record number. The field
   // is as wide as the longest name, at least 9 and at most kMaxNameField bytes (longer names
-  // are cut).
+  // are cut). A .cpg beside the set names the code page the names are in.
   bool keepNames = false;
   // A PointZ set (type 11): every record holds the point's Z (and no M, which the record may
   // leave out), and the header's Z range covers the points.

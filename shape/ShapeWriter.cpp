@@ -1,13 +1,10 @@
-// The point shape file set writer of TShapeFile's write state.
+// The writers of the files of a point set, and the rules of its table's NAME and image fields.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,26 +13,24 @@
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
 #include "platform/byte_file.h"
+#include "platform/code_page.h"
 #include "platform/errors.h"
-#include "platform/fs.h"
-#include "platform/replace_file.h"
+#include "shape/PointSetWriter.h"
 #include "shape/Shape.h"
+#include "shape/ShapeLayout.h"
 
 namespace lodrin {
 
 namespace {
 
-constexpr std::uint64_t kRecordHeaderBytes = 8;
-constexpr std::uint64_t kPointContentBytes = 20;   // type + X + Y
-constexpr std::uint64_t kPointZContentBytes = 28;  // type + X + Y + Z (no M, so readers see no measures)
-constexpr std::uint64_t kIndexEntryBytes = 8;
+using namespace shape_layout;
+
+// The NAME field when it holds record numbers, and its least width when it holds names.
 constexpr std::uint8_t kNameFieldLength = 9;
+constexpr std::uint8_t kUsedFieldLength = 3;  // "Yes" or "No"
 // The numeric fields of the image coordinates: N(24,3).
 constexpr std::uint8_t kImageFieldLength = ShapeSetFormat::kImageFieldLength;
 constexpr std::uint8_t kImageFieldDecimals = ShapeSetFormat::kImageFieldDecimals;
-// Header offsets of the Z and M ranges.
-constexpr std::size_t kZminAt = 68;
-constexpr std::size_t kZmaxAt = 76;
 // Records formatted before they go to their files together.
 constexpr std::uint64_t kChunkRecords = 4096;
 
@@ -109,280 +104,215 @@ std::size_t ImageFieldText(double value, char* text) {
   return ec == std::errc() ? static_cast<std::size_t>(last - text) : 0;
 }
 
+std::uint64_t SetContent::RecordBytes() const noexcept { return kRecordHeaderBytes + contentBytes; }
+
 namespace {
 
-// The spellings of ".dbf" in every letter case present for path's base name, in the folder's
-// order.
-std::vector<std::string> TableSpellings(const std::string& path) {
-  const std::string stemPath = ReplaceExtension(path, "");
-  const std::size_t nameAt = stemPath.find_last_of("/\\:") + 1;  // 0 when there is no folder
-  const std::string stem = stemPath.substr(nameAt);
-  std::vector<std::string> names;
-  std::vector<std::string> found;
-  if (platform::ListFolder(stemPath.substr(0, nameAt), names) != 0) return found;
-  for (const std::string& name : names) {
-    if (name.size() == stem.size() + 4 && name.starts_with(stem) && UpperAscii(name.substr(stem.size())) == ".DBF")
-      found.push_back(name.substr(stem.size()));
-  }
-  return found;
+// A file holding exactly these bytes.
+int WriteBytes(const std::string& path, std::string_view bytes) {
+  platform::ByteFile file;
+  if (int rc = file.Create(path)) return rc;
+  if (int rc = file.Write(bytes.data(), bytes.size())) return rc;
+  return file.Close();
 }
 
-// The tables of path's base name that a write removes: every spelling but the one it writes.
-std::vector<std::string> OtherTables(const std::string& path, const std::string& table) {
-  std::vector<std::string> others;
-  const std::string stemPath = ReplaceExtension(path, "");
-  for (const std::string& spelling : TableSpellings(path))
-    if (stemPath + spelling != table) others.push_back(stemPath + spelling);
-  std::sort(others.begin(), others.end());
-  return others;
+// The 100-byte header with the length of a file of fileBytes.
+int WriteHeader(platform::ByteFile& file, const std::byte* header, std::uint64_t fileBytes) {
+  std::array<std::byte, kHeaderBytes> bytes;
+  std::memcpy(bytes.data(), header, kHeaderBytes);
+  WriteBE32(bytes.data() + kFileLengthAt, static_cast<std::int32_t>(fileBytes / 2));
+  return file.Write(bytes.data(), bytes.size());
+}
+
+// Writes count items of itemBytes each, which format(i, out) puts at out, a chunk of items at
+// a time: each chunk goes to the file in one write.
+template <class Format>
+int WriteInChunks(platform::ByteFile& file, std::uint64_t count, std::uint64_t itemBytes, Format format) {
+  const std::uint64_t chunk = std::min(count, kChunkRecords);
+  std::vector<std::byte> buffer(static_cast<std::size_t>(chunk * itemBytes));
+  for (std::uint64_t first = 0; first < count; first += chunk) {
+    const std::uint64_t items = std::min(chunk, count - first);
+    for (std::uint64_t k = 0; k < items; ++k) format(first + k, buffer.data() + itemBytes * k);
+    if (int rc = file.Write(buffer.data(), static_cast<std::size_t>(items * itemBytes))) return rc;
+  }
+  return 0;
+}
+
+// The table's fields: NAME, as wide as the longest kept name and at least kNameFieldLength,
+// and with the columns USED, IMAGE_X and IMAGE_Y after it. A field's position counts the
+// record's deletion flag as byte 0.
+struct TableLayout {
+  std::vector<FieldDescriptor> fields;
+  std::int32_t usedAt = 0;
+  std::int32_t imageXAt = 0;
+  std::int32_t imageYAt = 0;
+  std::size_t recordBytes = 0;  // the least a record of these fields takes
+};
+
+TableLayout MakeTableLayout(const SetContent& content) {
+  std::uint8_t nameLength = kNameFieldLength;
+  if (content.withNames)
+    for (const std::uint8_t size : content.nameSizes) nameLength = std::max(nameLength, size);
+  TableLayout layout;
+  layout.fields.push_back(FieldDescriptor::Make("NAME", 'C', 1, nameLength));
+  layout.usedAt = 1 + nameLength;
+  layout.imageXAt = layout.usedAt + kUsedFieldLength;
+  layout.imageYAt = layout.imageXAt + kImageFieldLength;
+  layout.recordBytes = static_cast<std::size_t>(layout.usedAt);
+  if (content.withColumns) {
+    layout.fields.push_back(FieldDescriptor::Make("USED", 'C', layout.usedAt, kUsedFieldLength));
+    layout.fields.push_back(
+        FieldDescriptor::Make("IMAGE_X", 'N', layout.imageXAt, kImageFieldLength, kImageFieldDecimals));
+    layout.fields.push_back(
+        FieldDescriptor::Make("IMAGE_Y", 'N', layout.imageYAt, kImageFieldLength, kImageFieldDecimals));
+    layout.recordBytes = static_cast<std::size_t>(layout.imageYAt + kImageFieldLength);
+  }
+  return layout;
+}
+
+// Fills the table's records a chunk at a time from one record buffer, whose NAME field the
+// field accessor fills.
+class TableRows {
+ public:
+  TableRows(const SetContent& content, const TableLayout& layout, GS_dBase_DB& table)
+      : content_(content), layout_(layout), table_(table), record_(table.RecordBuffer()),
+        name_field_(table.Fields()[0], record_.subspan(1)), next_name_(content.names.data()) {
+    name_field_.SetFieldNo(1);
+  }
+
+  // Appends every record; 0 or the table's LastResult of the step that failed.
+  int AppendAll() {
+    const std::uint64_t n = content_.count;
+    const std::uint64_t chunk = std::min(n, kChunkRecords);
+    const std::size_t rowBytes = record_.size();
+    std::vector<std::byte> rows(static_cast<std::size_t>(chunk) * rowBytes);
+    for (std::uint64_t first = 0; first < n; first += chunk) {
+      const std::uint64_t count = std::min(chunk, n - first);
+      for (std::uint64_t k = 0; k < count; ++k) {
+        Fill(first + k);
+        std::memcpy(rows.data() + rowBytes * k, record_.data(), rowBytes);
+      }
+      table_.AppendRecords(std::span<const std::byte>(rows).first(static_cast<std::size_t>(count) * rowBytes));
+      if (int rc = table_.LastResult()) return rc;
+    }
+    return 0;
+  }
+
+ private:
+  // Record i in the record buffer: its name (or number) and columns, marked live.
+  void Fill(std::uint64_t i) {
+    if (content_.withNames) {
+      const std::size_t size = content_.nameSizes[i];
+      name_field_.PutString(std::string_view(next_name_, size));
+      next_name_ += size;
+    } else {
+      char number[16];
+      const auto recordNumber = static_cast<std::int32_t>(i + 1);
+      name_field_.PutString(std::string_view(number, std::to_chars(number, number + sizeof number, recordNumber).ptr));
+    }
+    if (content_.withColumns) {
+      std::memcpy(record_.data() + layout_.usedAt, content_.used[i] != 0 ? "Yes" : "No ", kUsedFieldLength);
+      PutNumber(record_.data() + layout_.imageXAt, content_.image[2 * i]);
+      PutNumber(record_.data() + layout_.imageYAt, content_.image[2 * i + 1]);
+    }
+    record_[0] = std::byte{' '};  // a live record
+  }
+
+  const SetContent& content_;
+  const TableLayout& layout_;
+  GS_dBase_DB& table_;
+  std::span<std::byte> record_;
+  GS_dBase_FL_C name_field_;
+  const char* next_name_;
+};
+
+// Creates, fills and closes the table at path; 0 or the failed step's code. Besides the
+// failures the table raises, its own LastResult is checked after each step: a table that could
+// not be created, opened, filled or closed fails the write instead of leaving a short .DBF.
+int FillTable(GS_dBase_DB& table, const SetContent& content, const std::string& path) {
+  TableLayout layout = MakeTableLayout(content);
+  const auto fieldCount = static_cast<std::int16_t>(layout.fields.size());
+  table.CreateTableNamed(path, std::move(layout.fields), fieldCount);
+  if (int rc = table.LastResult()) return rc;
+  table.OpenTable();
+  if (int rc = table.LastResult()) return rc;
+  if (table.RecordBuffer().size() < layout.recordBytes || table.Fields().size() != static_cast<std::size_t>(fieldCount))
+    return platform::kNotOpen;
+  if (int rc = TableRows(content, layout, table).AppendAll()) return rc;
+  // The close brings the table's record count and end mark up to date; without it the .DBF
+  // would not hold the records just written.
+  table.CloseTable();
+  return table.LastResult();
 }
 
 }  // namespace
 
-// GDAL, shapelib and pyshp open the base name with ".dbf" and then with ".DBF", and no other
-// spelling: the set's table is ".dbf" when that exists, else ".DBF" (the name a new set's table
-// gets). A set's other spellings are never read by them and a write removes them.
-std::string TablePathFor(const std::string& path) {
-  const std::string stemPath = ReplaceExtension(path, "");
-  for (const std::string& spelling : TableSpellings(path))
-    if (spelling == ".dbf") return stemPath + spelling;
-  return stemPath + ".DBF";
-}
-
-void RemoveSetLeftovers(const std::string& path) {
-  std::vector<std::string> finals{ReplaceExtension(path, ".shp"), ReplaceExtension(path, ".shx"),
-                                  ReplaceExtension(path, ".prj")};
-  // The table in any spelling: a killed run may have moved one aside.
-  const std::string stemPath = ReplaceExtension(path, "");
-  for (unsigned mask = 0; mask < 8; ++mask) {
-    std::string spelling = ".dbf";
-    for (unsigned bit = 0; bit < 3; ++bit)
-      if ((mask >> bit & 1u) != 0) spelling[1 + bit] = static_cast<char>(spelling[1 + bit] - 'a' + 'A');
-    finals.push_back(stemPath + spelling);
-  }
-  platform::RemoveLeftovers(finals);
-}
-
-std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format) {
-  const std::string table = TablePathFor(path);
-  std::vector<SetFile> files{{SetFileRole::kMain, ReplaceExtension(path, ".shp")},
-                             {SetFileRole::kIndex, ReplaceExtension(path, ".shx")},
-                             {SetFileRole::kTable, table}};
-  for (std::string& other : OtherTables(path, table)) files.push_back({SetFileRole::kOtherTable, std::move(other)});
-  if (!format.prjPath.empty()) files.push_back({SetFileRole::kProjection, ReplaceExtension(path, ".prj")});
-  return files;
-}
-
-std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role) {
-  for (const SetFile& file : files)
-    if (file.role == role) return file.path;
-  return {};
-}
-
-// Writes the files of the set; false at the first input/output failure, with the file and the
-// system's code of that failure kept (WriteErrorFile, LastError).
-//
-// Each file is written under a temporary name beside its final name and they replace their
-// final names only when all of them have been written and closed: the table first, then the
-// .prj, the index and the main file last, so that a reader never pairs a new main file with an
-// old index or table. Before that, the main file's temporary is marked complete and the
-// table's other spellings (roads.Dbf beside roads.dbf) are moved aside, so the set keeps one
-// table. A failure removes the temporaries and puts back what was replaced, so any earlier set
-// of that name stays as it was. A run killed while it puts the set in place leaves its
-// complete temporaries: the next write of that set finishes the set from them (see
-// platform::RemoveLeftovers) before it starts.
-//
-// Besides the result codes of the shape files, the table's own LastResult is checked after
-// each of its steps: a table that could not be created, opened, filled or closed is a failed
-// conversion, not a success with a missing or short .DBF.
-//
-// For the types 3, 5 and 8 no points are gathered, so the main and index files hold only their
-// headers (with that type) and the table no records; the result then says whether these were
-// written.
-bool TShapeFile::WriteAll(const std::string& path) {
-  const bool points = shape_type_ == shape_type::kPoint;
-  const std::uint64_t n = points ? static_cast<std::uint64_t>(points_added_) : 0;
-  const ShapeSetFormat& format = write_format_;
-  const PointExtras* extras = extras_.get();
-  const bool withZ = points && format.z && extras != nullptr;
-  const bool withColumns = format.allColumns && extras != nullptr;
-  const bool withNames = format.keepNames && extras != nullptr;
-  const bool withProjection = !projection_.empty();
-  const std::int32_t writtenType = withZ ? shape_type::kPointZ : shape_type_;
-  const std::uint64_t contentBytes = withZ ? kPointZContentBytes : kPointContentBytes;
-  const std::uint64_t recordBytes = kRecordHeaderBytes + contentBytes;
-  const auto contentWords = static_cast<std::int32_t>(contentBytes / 2);
-  const std::string shpPath = ReplaceExtension(path, ".shp");
-  const std::string shxPath = ReplaceExtension(path, ".shx");
-  const std::string prjPath = ReplaceExtension(path, ".prj");
-  // Leftovers of killed runs go before the table is chosen: finishing a set may put one in
-  // place.
-  RemoveSetLeftovers(path);
-  const std::string dbfPath = TablePathFor(path);
-  last_error_ = 0;
-  write_error_file_.clear();
-  const auto fail = [this](const std::string& file, int code) {
-    write_error_file_ = file;
-    last_error_ = code;
-    return false;
+// The main file: the header, then record i (from 0) with its record header (number i + 1,
+// content length), its type, X and Y, and Z for PointZ.
+int PointSetWriter::WriteMain(const std::string& path) const {
+  platform::ByteFile file;
+  if (int rc = file.Create(path)) return rc;
+  const SetContent& c = content_;
+  const std::uint64_t recordBytes = c.RecordBytes();
+  if (int rc = WriteHeader(file, c.header, kHeaderBytes + recordBytes * c.count)) return rc;
+  const auto contentWords = static_cast<std::int32_t>(c.contentBytes / 2);
+  const auto format = [&c, contentWords](std::uint64_t i, std::byte* record) {
+    WriteBE32(record + kRecordNumberAt, static_cast<std::int32_t>(i + 1));
+    WriteBE32(record + kContentLengthAt, contentWords);
+    std::byte* content = record + kRecordHeaderBytes;
+    WriteLE32(content, c.type);
+    std::memcpy(content + kPointXAt, c.xy + kPointBytes * i, kPointBytes);
+    if (c.withZ) WriteLEDouble(content + kPointZAt, c.z[i]);
   };
-  // Both headers state their file's length in 16-bit words in a signed 32-bit field, and the
-  // index entries state offsets the same way: a set larger than that cannot be written.
-  if (kHeaderSize + recordBytes * n > 2 * static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-    return fail(shpPath, shape_error::kSetTooLarge);
+  if (int rc = WriteInChunks(file, c.count, recordBytes, format)) return rc;
+  return file.Close();
+}
 
-  // The table's fields: NAME, and with the columns USED, IMAGE_X and IMAGE_Y after it.
-  std::uint8_t nameLength = kNameFieldLength;
-  if (withNames)
-    for (const std::uint8_t size : extras->nameSizes) nameLength = std::max(nameLength, size);
-  std::vector<FieldDescriptor> fields{FieldDescriptor::Make("NAME", 'C', 1, nameLength)};
-  const std::int32_t usedAt = 1 + nameLength;
-  const std::int32_t imageXAt = usedAt + 3;
-  const std::int32_t imageYAt = imageXAt + kImageFieldLength;
-  if (withColumns) {
-    fields.push_back(FieldDescriptor::Make("USED", 'C', usedAt, 3));
-    fields.push_back(FieldDescriptor::Make("IMAGE_X", 'N', imageXAt, kImageFieldLength, kImageFieldDecimals));
-    fields.push_back(FieldDescriptor::Make("IMAGE_Y", 'N', imageYAt, kImageFieldLength, kImageFieldDecimals));
-  }
-  const auto fieldCount = static_cast<std::int16_t>(fields.size());
+// The index file: the header, then entry i with the offset of record i and its content
+// length, in words.
+int PointSetWriter::WriteIndex(const std::string& path) const {
+  platform::ByteFile file;
+  if (int rc = file.Create(path)) return rc;
+  const SetContent& c = content_;
+  if (int rc = WriteHeader(file, c.header, kHeaderBytes + kIndexEntryBytes * c.count)) return rc;
+  const std::uint64_t recordBytes = c.RecordBytes();
+  const auto contentWords = static_cast<std::int32_t>(c.contentBytes / 2);
+  const auto format = [recordBytes, contentWords](std::uint64_t i, std::byte* entry) {
+    WriteBE32(entry + kEntryOffsetAt, static_cast<std::int32_t>((kHeaderBytes + recordBytes * i) / 2));
+    WriteBE32(entry + kEntryLengthAt, contentWords);
+  };
+  if (int rc = WriteInChunks(file, c.count, kIndexEntryBytes, format)) return rc;
+  return file.Close();
+}
 
-  platform::ReplacementFile shp, shx, dbf, prj;
-  const platform::ReplacementRun run = platform::NewReplacementRun();
+int PointSetWriter::WriteTable(const std::string& path) const {
   GS_dBase_DB table("");
-  bool ok = false;
   try {
-    ok = [&] {
-      if (int rc = shp.Begin(shpPath, run)) return fail(shpPath, rc);
-      if (int rc = shx.Begin(shxPath, run)) return fail(shxPath, rc);
-      if (int rc = dbf.Begin(dbfPath, run)) return fail(dbfPath, rc);
-      if (withProjection) {
-        if (int rc = prj.Begin(prjPath, run)) return fail(prjPath, rc);
-      platform::ByteFile prj_file;
-        if (int rc = prj_file.Create(prj.TempPath())) return fail(prjPath, rc);
-        if (int rc = prj_file.Write(projection_.data(), projection_.size())) return fail(prjPath, rc);
-        if (int rc = prj_file.Close()) return fail(prjPath, rc);
-      }
-      platform::ByteFile main_file, index_file;
-      if (int rc = main_file.Create(shp.TempPath())) return fail(shpPath, rc);
-      if (int rc = index_file.Create(shx.TempPath())) return fail(shxPath, rc);
-
-      table.CreateTableNamed(dbf.TempPath(), std::move(fields), fieldCount);
-      if (int rc = table.LastResult()) return fail(dbfPath, rc);
-      table.OpenTable();
-      if (int rc = table.LastResult()) return fail(dbfPath, rc);
-      const std::span<std::byte> tableRecord = table.RecordBuffer();
-      const std::size_t tableBytes = tableRecord.size();
-      const std::size_t neededBytes = static_cast<std::size_t>(withColumns ? imageYAt + kImageFieldLength : usedAt);
-      if (tableBytes < neededBytes || table.Fields().size() != static_cast<std::size_t>(fieldCount))
-        return fail(dbfPath, platform::kNotOpen);
-      // The field starts after the deletion flag.
-      GS_dBase_FL_C name_field(table.Fields()[0], tableRecord.subspan(1));
-      name_field.SetFieldNo(1);
-
-      std::byte* header = write_header_->data();
-      WriteLE32(header + 32, writtenType);
-      if (withZ && n > 0) {
-        WriteLEDouble(header + kZminAt, extras->minZ);
-        WriteLEDouble(header + kZmaxAt, extras->maxZ);
-      }
-
-      WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + recordBytes * n) / 2));
-      if (int rc = main_file.Write(header, kHeaderSize)) return fail(shpPath, rc);
-      // Records are formatted a chunk at a time and each chunk goes to its file in one write:
-      // the main records, then the table records, whose NAME field the field accessor fills.
-      const std::uint64_t chunkRecords = std::min<std::uint64_t>(n, kChunkRecords);
-      std::vector<std::byte> records(static_cast<std::size_t>(chunkRecords * recordBytes));
-      std::vector<std::byte> rows(static_cast<std::size_t>(chunkRecords) * tableBytes);
-      const std::byte* stored = n > 0 ? point_store_->Data() : nullptr;  // X, Y of every point
-      const char* nameBytes = withNames ? extras->names.data() : nullptr;
-      char number[16];
-      for (std::uint64_t first = 0; first < n; first += chunkRecords) {
-        const std::uint64_t count = std::min(chunkRecords, n - first);
-        for (std::uint64_t k = 0; k < count; ++k) {
-          const std::uint64_t i = first + k;
-          const auto recordNumber = static_cast<std::int32_t>(i + 1);
-          std::byte* record = records.data() + recordBytes * k;
-          WriteBE32(record, recordNumber);
-          WriteBE32(record + 4, contentWords);
-          WriteLE32(record + 8, writtenType);
-          std::memcpy(record + 12, stored + 16 * i, 16);
-          if (withZ) WriteLEDouble(record + 28, extras->z[i]);
-          if (withNames) {
-            const std::size_t size = extras->nameSizes[i];
-            name_field.PutString(std::string_view(nameBytes, size));
-            nameBytes += size;
-          } else {
-            name_field.PutString(std::string_view(number, std::to_chars(number, number + sizeof number, recordNumber).ptr));
-          }
-          if (withColumns) {
-            std::memcpy(tableRecord.data() + usedAt, extras->used[i] != 0 ? "Yes" : "No ", 3);
-            PutNumber(tableRecord.data() + imageXAt, extras->image[2 * i]);
-            PutNumber(tableRecord.data() + imageYAt, extras->image[2 * i + 1]);
-          }
-          tableRecord[0] = std::byte{' '};  // a live record
-          std::memcpy(rows.data() + tableBytes * k, tableRecord.data(), tableBytes);
-        }
-        if (int rc = main_file.Write(records.data(), static_cast<std::size_t>(count * recordBytes)))
-          return fail(shpPath, rc);
-        table.AppendRecords(std::span<const std::byte>(rows).first(static_cast<std::size_t>(count) * tableBytes));
-        if (int rc = table.LastResult()) return fail(dbfPath, rc);
-      }
-
-      WriteBE32(header + 24, static_cast<std::int32_t>((kHeaderSize + kIndexEntryBytes * n) / 2));
-      if (int rc = index_file.Write(header, kHeaderSize)) return fail(shxPath, rc);
-      for (std::uint64_t first = 0; first < n; first += chunkRecords) {
-        const std::uint64_t count = std::min(chunkRecords, n - first);
-        for (std::uint64_t k = 0; k < count; ++k) {
-          std::byte* entry = records.data() + kIndexEntryBytes * k;
-          WriteBE32(entry, static_cast<std::int32_t>((kHeaderSize + recordBytes * (first + k)) / 2));
-          WriteBE32(entry + 4, contentWords);
-        }
-        if (int rc = index_file.Write(records.data(), static_cast<std::size_t>(count * kIndexEntryBytes)))
-          return fail(shxPath, rc);
-      }
-
-      if (int rc = main_file.Close()) return fail(shpPath, rc);
-      if (int rc = index_file.Close()) return fail(shxPath, rc);
-      // The close brings the table's record count and end mark up to date; without it the
-      // .DBF would not hold the records just written.
-      table.CloseTable();
-      if (int rc = table.LastResult()) return fail(dbfPath, rc);
-      return true;
-    }();
+    const int rc = FillTable(table, content_, path);
+    if (rc != 0) CloseQuietly(table);
+    return rc;
   } catch (const EInOutError& error) {
-    ok = fail(dbfPath, error.Code());
+    CloseQuietly(table);
+    return error.Code();
   } catch (...) {
     CloseQuietly(table);
     throw;
   }
-  if (!ok) {
-    CloseQuietly(table);
-    return false;
-  }
-  // The files replaced so far are put back, in the reverse order, when a later one cannot be
-  // replaced.
-  if (int rc = shp.MarkComplete()) return fail(shpPath, rc);
-  std::deque<platform::RemovedFile> removed;
-  std::vector<platform::ReplacementFile*> replaced;
-  const auto undo = [&](const std::string& file, int code) {
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) (*it)->Restore();
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) it->Restore();
-    return fail(file, code);
-  };
-  for (const std::string& other : OtherTables(path, dbfPath)) {
-    if (int rc = removed.emplace_back().Remove(other, run)) {
-      removed.pop_back();
-      return undo(other, rc);
-    }
-  }
-  const std::pair<platform::ReplacementFile*, const std::string*> order[] = {
-      {&dbf, &dbfPath}, {withProjection ? &prj : nullptr, &prjPath}, {&shx, &shxPath}, {&shp, &shpPath}};
-  for (const auto& [file, name] : order) {
-    if (file == nullptr) continue;
-    if (int rc = file->Commit(true)) return undo(*name, rc);
-    replaced.push_back(file);
-  }
-  return true;
+}
+
+int PointSetWriter::WriteProjection(const std::string& path) const { return WriteBytes(path, content_.projection); }
+
+// The names are bytes in the system's 8-bit code page: UTF-8 on Linux and for our Windows
+// programs, which run with UTF-8 as their code page.
+int PointSetWriter::WriteCodePage(const std::string& path) const {
+  return WriteBytes(path, CodePageFileText(platform::AnsiCodePage()));
+}
+
+// GDAL reads a .cpg of "UTF-8" or "65001" as UTF-8 and a number from 437 to 950 or 1250 to 1258
+// as that Windows code page; it does not read "ANSI 1252". ArcGIS writes such numbers too.
+std::string CodePageFileText(unsigned codePage) {
+  if (codePage == 65001) return "UTF-8";
+  return std::to_string(codePage);
 }
 
 }  // namespace lodrin

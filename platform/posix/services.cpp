@@ -8,6 +8,7 @@
 
 #include "platform/byte_file.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/common/io_hooks_internal.h"
 #include "platform/fs.h"
 
@@ -56,5 +57,7 @@ std::string SystemMessage(int code) {
   if (code == kNotOpen) return "File not open";
   return std::error_code(code, std::generic_category()).message();
 }
+
+unsigned AnsiCodePage() { return 65001; }
 
 }  // namespace lodrin::platform

@@ -5,6 +5,7 @@
 
 #include "platform/byte_file.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/common/io_hooks_internal.h"
 #include "platform/fs.h"
 #include "platform/win32/wide.h"
@@ -91,5 +92,7 @@ std::string SystemMessage(int code) {
   }
   return message;
 }
+
+unsigned AnsiCodePage() { return ::GetACP(); }
 
 }  // namespace lodrin::platform

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class CliReport : public ConvertProcessTest {
  protected:
   void RemoveSet(const std::string& base) {
-    for (const char* ext : {".shp", ".shx", ".DBF"}) fs::remove(Work(base + ext));
+    for (const char* ext : {".shp", ".shx", ".DBF", ".cpg"}) fs::remove(Work(base + ext));
   }
   bool HasSet(const std::string& base) {
     for (const char* ext : {".shp", ".shx", ".DBF"})

@@ -757,6 +757,53 @@ TEST_F(RobustnessTest, NoClobberWithAProjectionKeepsWhatExists) {
   }
 }
 
+// The .cpg of a set that keeps names is one of its outputs for every guard of the command
+// line: --no-clobber counts an existing one and an input of that name is never written over.
+// A set written without names leaves a .cpg of its name alone.
+TEST_F(RobustnessTest, TheCodePageFileIsAnOutputOfASetThatKeepsNames) {
+  WriteText(File("survey.gcp"), GcpText(3));
+  WriteText(File("survey.cpg"), "an existing .cpg");
+  Snapshot before = TakeSnapshot(dir_.Path());
+  EXPECT_EQ(RunConvert({"-n", "--keep-names", File("survey.gcp")}), 1);
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+  EXPECT_EQ(RunConvert({"-n", File("survey.gcp")}), 0);
+  EXPECT_EQ(ReadText(File("survey.cpg")), "an existing .cpg");
+  EXPECT_EQ(RunConvert({"--keep-names", File("survey.gcp")}), 0);
+  EXPECT_EQ(ReadText(File("survey.cpg")), "UTF-8");
+
+  WriteText(File("points.cpg"), GcpText(3));
+  before = TakeSnapshot(dir_.Path());
+  EXPECT_EQ(RunConvert({"--to", "shp", "--keep-names", File("points.cpg")}), 1);
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+  EXPECT_NE(ConvertGcpToShapeWith(File("points.cpg"), File("points.shp"), [] {
+              ConvertOptions options;
+              options.shape.keepNames = true;
+              return options;
+            }()).status, kSuccess);
+  EXPECT_EQ(TakeSnapshot(dir_.Path()), before);
+}
+
+// A set that keeps names, killed between its renames, is finished by the next run of that
+// output whatever its options, its .cpg included.
+TEST_F(RobustnessTest, ASetWithACodePageCutBetweenItsRenamesIsWholeAfterTheNextRun) {
+  WriteText(File("survey.gcp"), GcpText(5));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    platform::SetIoFaultHook([](platform::IoStep step, const std::string& path) {
+      if (step == platform::IoStep::kRename && path.ends_with(".cpg")) ::_exit(9);
+      return 0;
+    });
+    ::_exit(RunConvert({"--keep-names", File("survey.gcp")}));
+  }
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 9) << wstatus;
+  EXPECT_EQ(RunConvert({"-n", File("survey.gcp")}), 1);
+  EXPECT_EQ(Names(dir_.Path()),
+            (std::vector<std::string>{"survey.DBF", "survey.cpg", "survey.gcp", "survey.shp", "survey.shx"}));
+  EXPECT_EQ(ReadText(File("survey.cpg")), "UTF-8");
+}
+
 // A projection file that is no regular file is named for what it is, not with the system's
 // "Invalid argument"; nothing is written.
 TEST_F(RobustnessTest, AProjectionFileThatIsNoRegularFileIsNamedForWhatItIs) {
