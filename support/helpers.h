@@ -99,6 +99,13 @@ std::string UpperAscii(std::string_view text);
 bool FileExists(const std::string& path);
 
 // Little- and big-endian field access in byte buffers. Callers check bounds first.
+inline std::uint16_t ReadLE16(const std::byte* p) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
+}
+inline void WriteLE16(std::byte* p, std::uint16_t value) {
+  p[0] = static_cast<std::byte>(value & 0xFFu);
+  p[1] = static_cast<std::byte>(value >> 8);
+}
 inline std::int32_t ReadLE32(const std::byte* p) {
   std::uint32_t v;
   std::memcpy(&v, p, 4);
