@@ -85,8 +85,8 @@ inline constexpr double kBoxStartMax = -1e308;
 // counted from the first character that is not a blank.
 std::string TrimBlanks(std::string_view text);
 
-// The extension of a path: from the last '.' after the last delimiter ('/', '\\' or ':'),
-// the dot included; empty when there is none.
+// The extension of a path: from the last '.' after the last delimiter ('/', '\\' or ':' on
+// every system, see platform/path_name.h), the dot included; empty when there is none.
 std::string_view ExtractExtension(std::string_view path);
 
 // The path with its extension replaced by ext (ext includes its dot), or ext appended.
