@@ -39,7 +39,16 @@ void* AllocateBlock(std::size_t bytes) noexcept {
 void* ResizeBlock(void* block, std::size_t oldBytes, std::size_t newBytes) noexcept {
   if (newBytes == 0) newBytes = 1;
 #ifdef MREMAP_MAYMOVE
-  // The pages move to a larger range as they are: nothing is copied or touched.
+  // The pages move to a larger range as they are: nothing is copied or touched. A block that
+  // grows to hold huge pages moves to a huge-page boundary, as a new one starts there: its huge
+  // pages then move whole instead of being split, and huge pages can back the new part.
+  if (newBytes >= kHugePage && newBytes > oldBytes) {
+    if (void* target = AllocateBlock(newBytes); target != nullptr) {
+      void* moved = ::mremap(block, oldBytes, newBytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+      if (moved != MAP_FAILED) return moved;
+      FreeBlock(target, newBytes);
+    }
+  }
   void* grown = ::mremap(block, oldBytes == 0 ? 1 : oldBytes, newBytes, MREMAP_MAYMOVE);
   return grown == MAP_FAILED ? nullptr : grown;
 #else

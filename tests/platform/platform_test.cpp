@@ -305,8 +305,8 @@ TEST_F(PlatformTest, StderrIsTerminalOnlyOnATerminal) {
   ::close(saved);
 }
 
-// A block that can hold a huge page starts on a huge-page boundary, whole and writable; growing
-// and shrinking keep its contents.
+// A block that can hold a huge page starts on a huge-page boundary, whole and writable, also
+// after it grew; growing and shrinking keep its contents.
 TEST(MemoryTest, LargeBlocksStartOnAHugePage) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   for (const std::size_t bytes : {kHugePage, kHugePage + 1, 3 * kHugePage + 4096, std::size_t{4} << 20}) {
@@ -319,6 +319,7 @@ TEST(MemoryTest, LargeBlocksStartOnAHugePage) {
     HintHugePages(block, bytes);
     auto* grown = static_cast<unsigned char*>(ResizeBlock(block, bytes, 2 * bytes));
     ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kHugePage, 0u);
     EXPECT_EQ(grown[0], 1);
     EXPECT_EQ(grown[bytes - 1], 2);
     grown[2 * bytes - 1] = 3;
