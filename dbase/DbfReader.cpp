@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "dbase/DbfLayout.h"
 #include "platform/fs.h"
 #include "support/helpers.h"
 
@@ -13,13 +14,8 @@ namespace lodrin {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kDescriptorSize = 32;
-constexpr std::size_t kNameBytes = 11;
-constexpr std::byte kTerminator{0x0D};
-constexpr std::byte kDeletedMark{'*'};
-// The shortest header length: the 32 header bytes and the terminator.
-constexpr std::uint32_t kMinHeaderLength = kHeaderSize + 1;
+using namespace dbf_layout;
+
 // A table up to this size is read in when it is mapped (one pass of read-ahead instead of a
 // fault per page); a larger one pages in as it is read, so that opening it stays quick.
 constexpr std::uint64_t kPopulateLimit = std::uint64_t{16} << 20;
@@ -47,10 +43,6 @@ bool IsKnownVersion(std::byte version) {
     default:
       return false;
   }
-}
-
-std::uint16_t ReadLE16(const std::byte* p) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
 }
 
 char LowerAscii(char c) {
@@ -117,9 +109,9 @@ int DbfTable::ReadLayout() {
 
   const std::byte* header = bytes.data();
   // The count is unsigned: a count of 2^31 or more is as much a claim as any other.
-  const std::uint32_t statedCount = ReadU32(header + 4);
-  const std::uint32_t headerLength = ReadLE16(header + 8);
-  const std::uint32_t recordLength = ReadLE16(header + 10);
+  const std::uint32_t statedCount = ReadU32(header + kRecordCountAt);
+  const std::uint32_t headerLength = ReadLE16(header + kHeaderLengthAt);
+  const std::uint32_t recordLength = ReadLE16(header + kRecordLengthAt);
   if (headerLength < kMinHeaderLength) {
     return damaged("its header length " + std::to_string(headerLength) + " is below 33");
   }
@@ -148,14 +140,14 @@ int DbfTable::ReadLayout() {
     }
     const std::byte* d = header + at;
     DbfField field;
-    const auto* name = reinterpret_cast<const char*>(d);
+    const auto* name = reinterpret_cast<const char*>(d + kNameAt);
     field.name.assign(name, std::find(name, name + kNameBytes, '\0'));
     // Some writers pad names with blanks: "NAME " is the field NAME.
     field.name.erase(field.name.find_last_not_of(' ') + 1);
-    field.type = static_cast<char>(d[11]);
+    field.type = static_cast<char>(d[kTypeAt]);
     field.offset = offset;
-    field.length = std::to_integer<std::uint8_t>(d[16]);
-    field.decimals = std::to_integer<std::uint8_t>(d[17]);
+    field.length = std::to_integer<std::uint8_t>(d[kLengthAt]);
+    field.decimals = std::to_integer<std::uint8_t>(d[kDecimalsAt]);
     oddField = oddField || field.length == 0 || field.type <= ' ' || field.type > '~';
     offset += field.length;
     fields_.push_back(std::move(field));

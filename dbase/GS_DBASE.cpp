@@ -16,24 +16,13 @@ namespace {
 
 using namespace dbase_result;
 
+using namespace dbf_layout;
+
 constexpr std::byte kSpace{0x20};
-constexpr std::byte kTerminator{0x0D};
-constexpr std::byte kEndMark{0x1A};
-constexpr std::uint8_t kVersionPlain = 3;
-constexpr std::uint8_t kVersionWithMemo = 131;
-constexpr int kHeaderSize = 32;
-constexpr int kDescriptorSize = 32;
 
-std::int16_t ReadLE16(const std::byte* p) {
-  return static_cast<std::int16_t>(std::to_integer<std::uint16_t>(p[0]) |
-                                   (std::to_integer<std::uint16_t>(p[1]) << 8));
-}
-
-void WriteLE16(std::byte* p, std::int16_t value) {
-  const auto v = static_cast<std::uint16_t>(value);
-  p[0] = static_cast<std::byte>(v & 0xFF);
-  p[1] = static_cast<std::byte>(v >> 8);
-}
+// The lengths are signed 16-bit numbers in this class: a header length or record length above
+// 32767 is beyond what it handles.
+constexpr std::int64_t kMaxLength = std::numeric_limits<std::int16_t>::max();
 
 std::string ResultMessage(int code) {
   switch (code) {
@@ -58,12 +47,12 @@ int SumRecordLength(std::span<const FieldDescriptor> descriptors) {
 FieldDescriptor FieldDescriptor::Make(std::string_view name, char type, std::int32_t position,
                                       std::uint8_t length, std::uint8_t decimals) {
   FieldDescriptor d;
-  const std::size_t n = std::min<std::size_t>(name.size(), 10);  // byte 10 stays 0
-  std::memcpy(d.Bytes.data(), name.data(), n);
-  d.Bytes[11] = static_cast<std::byte>(type);
-  WriteLE32(d.Bytes.data() + 12, position);
-  d.Bytes[16] = std::byte{length};
-  d.Bytes[17] = std::byte{decimals};
+  const std::size_t n = std::min<std::size_t>(name.size(), kNameBytes - 1);  // the last byte stays 0
+  std::memcpy(d.Bytes.data() + kNameAt, name.data(), n);
+  d.Bytes[kTypeAt] = static_cast<std::byte>(type);
+  WriteLE32(d.Bytes.data() + kPositionAt, position);
+  d.Bytes[kLengthAt] = std::byte{length};
+  d.Bytes[kDecimalsAt] = std::byte{decimals};
   return d;
 }
 
@@ -120,7 +109,7 @@ void GS_dBase_DB::ReadHeader() {
   last_result_ = table_file_.Read(table_header_, got);  // a short file leaves zeros
   if (last_result_ != 0) return refuse(last_result_);
 
-  const auto version = std::to_integer<std::uint8_t>(table_header_[0]);
+  const auto version = std::to_integer<std::uint8_t>(table_header_[kVersionAt]);
   if (version == kVersionPlain) {
     has_memo_ = false;
   } else if (version == kVersionWithMemo) {
@@ -128,13 +117,18 @@ void GS_dBase_DB::ReadHeader() {
   } else {
     return refuse(kNotATable);
   }
-  num_recs_ = ReadLE32(table_header_.data() + 4);
-  header_length_ = ReadLE16(table_header_.data() + 8);
-  record_length_ = ReadLE16(table_header_.data() + 10);
+  num_recs_ = ReadLE32(table_header_.data() + kRecordCountAt);
+  const std::uint16_t header_length = ReadLE16(table_header_.data() + kHeaderLengthAt);
+  const std::uint16_t record_length = ReadLE16(table_header_.data() + kRecordLengthAt);
   current_record_ = 0;
-  if (header_length_ < kHeaderSize + 1 || record_length_ < 1 || num_recs_ < 0) return refuse(kBadHeader);
+  if (header_length < kMinHeaderLength || header_length > kMaxLength || record_length < 1 ||
+      record_length > kMaxLength || num_recs_ < 0) {
+    return refuse(kBadHeader);
+  }
+  header_length_ = static_cast<std::int16_t>(header_length);
+  record_length_ = static_cast<std::int16_t>(record_length);
 
-  field_count_ = static_cast<std::int16_t>((header_length_ - kHeaderSize - 1) / kDescriptorSize);
+  field_count_ = static_cast<std::int16_t>((header_length - kMinHeaderLength) / kDescriptorSize);
   fields_.assign(static_cast<std::size_t>(field_count_), FieldDescriptor{});
   const std::span<std::byte> descriptor_bytes = std::as_writable_bytes(std::span(fields_));
   if (const int rc = table_file_.Read(descriptor_bytes, got); rc != 0) return refuse(rc);
@@ -152,9 +146,9 @@ void GS_dBase_DB::ReadHeader() {
 
 void GS_dBase_DB::StampDate() {
   const platform::LocalDate today = platform::Today();
-  table_header_[1] = static_cast<std::byte>(((today.year - 1900) % 256 + 256) % 256);
-  table_header_[2] = static_cast<std::byte>(today.month);
-  table_header_[3] = static_cast<std::byte>(today.day);
+  table_header_[kDateAt] = static_cast<std::byte>(((today.year - 1900) % 256 + 256) % 256);
+  table_header_[kDateAt + 1] = static_cast<std::byte>(today.month);
+  table_header_[kDateAt + 2] = static_cast<std::byte>(today.day);
 }
 
 void GS_dBase_DB::CreateTable(const std::string& path, std::vector<FieldDescriptor> descriptors) {
@@ -178,9 +172,7 @@ void GS_dBase_DB::CreateTableNamed(const std::string& fileName, std::vector<Fiel
   // them would wrap and describe records that do not match the buffer, so it is refused before
   // any file is touched. The old layout is dropped too, so that OpenTable cannot write records
   // of the old layout into whatever file the new name may already name.
-  constexpr std::int64_t kMax = std::numeric_limits<std::int16_t>::max();
-  if (static_cast<std::int64_t>(count) * kDescriptorSize + kHeaderSize + 1 > kMax ||
-      SumRecordLength(descriptors) > kMax) {
+  if (static_cast<std::int64_t>(HeaderLengthFor(count)) > kMaxLength || SumRecordLength(descriptors) > kMaxLength) {
     DropLayout();
     memo_name_.clear();
     no_layout_result_ = kBadDefinition;
@@ -210,15 +202,15 @@ void GS_dBase_DB::CreateTableNamed(const std::string& fileName, std::vector<Fiel
 
 void GS_dBase_DB::WriteHeader(std::span<const FieldDescriptor> descriptors, std::int16_t fieldCount) {
   const int count = std::max<int>(fieldCount, 0);
-  const auto header_length = static_cast<std::int16_t>(kHeaderSize + kDescriptorSize * count + 1);
+  const auto header_length = static_cast<std::int16_t>(HeaderLengthFor(static_cast<std::size_t>(count)));
   const auto record_length = static_cast<std::int16_t>(SumRecordLength(descriptors.first(static_cast<std::size_t>(count))));
 
   table_header_.fill(std::byte{0});
-  table_header_[0] = std::byte{kVersionPlain};
+  table_header_[kVersionAt] = std::byte{kVersionPlain};
   StampDate();
-  WriteLE32(table_header_.data() + 4, 0);
-  WriteLE16(table_header_.data() + 8, header_length);
-  WriteLE16(table_header_.data() + 10, record_length);
+  WriteLE32(table_header_.data() + kRecordCountAt, 0);
+  WriteLE16(table_header_.data() + kHeaderLengthAt, static_cast<std::uint16_t>(header_length));
+  WriteLE16(table_header_.data() + kRecordLengthAt, static_cast<std::uint16_t>(record_length));
 
   int rc = table_file_.Write(table_header_);
   if (rc == 0) rc = table_file_.Write(std::as_bytes(descriptors.first(static_cast<std::size_t>(count))));
@@ -299,15 +291,15 @@ void GS_dBase_DB::AppendRecords(std::span<const std::byte> records) {
 }
 
 void GS_dBase_DB::WriteRecord() {
-  if (!record_buffer_.empty()) record_buffer_[0] = kSpace;
+  if (!record_buffer_.empty()) record_buffer_[0] = kLiveMark;
   PutRecord(current_record_);
 }
 
 void GS_dBase_DB::UpdateHeader() {
   StampDate();
-  WriteLE32(table_header_.data() + 4, num_recs_);
+  WriteLE32(table_header_.data() + kRecordCountAt, num_recs_);
   last_result_ = table_file_.Seek(0);
-  if (last_result_ == 0) last_result_ = table_file_.Write(std::span(table_header_).first(8));
+  if (last_result_ == 0) last_result_ = table_file_.Write(std::span(table_header_).first(kUpdatedBytes));
   if (last_result_ != 0) return;
   const std::uint64_t end = static_cast<std::uint64_t>(header_length_) +
                             static_cast<std::uint64_t>(num_recs_) * static_cast<std::uint64_t>(record_length_);

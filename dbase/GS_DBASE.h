@@ -17,26 +17,25 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/DbfLayout.h"
 #include "platform/byte_file.h"
 #include "support/TObject.h"
 
 namespace lodrin {
 
-// One 32-byte field descriptor in its disk layout:
-//   0..10 name (zero-filled), 11 type letter, 12..15 field position (LE 32 bits),
-//   16 length, 17 decimal count, 18..31 zero.
-// The table reads only the length byte; every other byte reaches the file as built.
+// One field descriptor in its disk layout (dbf_layout). The table reads only the length byte;
+// every other byte reaches the file as built.
 struct FieldDescriptor {
-  std::array<std::byte, 32> Bytes{};
+  std::array<std::byte, dbf_layout::kDescriptorSize> Bytes{};
 
   // A descriptor with the name (cut to 10 characters), the type letter, the field position
   // within the record, the length and the decimal count; all other bytes 0.
   static FieldDescriptor Make(std::string_view name, char type, std::int32_t position,
                               std::uint8_t length, std::uint8_t decimals = 0);
 
-  std::uint8_t Length() const noexcept { return std::to_integer<std::uint8_t>(Bytes[16]); }
+  std::uint8_t Length() const noexcept { return std::to_integer<std::uint8_t>(Bytes[dbf_layout::kLengthAt]); }
 };
-static_assert(sizeof(FieldDescriptor) == 32);
+static_assert(sizeof(FieldDescriptor) == dbf_layout::kDescriptorSize);
 
 namespace dbase_result {
 inline constexpr int kSuccess = 0;
@@ -96,7 +95,7 @@ class GS_dBase_DB : public TObject {
   void CloseTable();
 
   const std::string& FileName() const noexcept { return file_name_; }
-  std::span<const std::byte, 32> TableHeader() const noexcept { return table_header_; }
+  std::span<const std::byte, dbf_layout::kHeaderSize> TableHeader() const noexcept { return table_header_; }
   std::uint8_t State() const noexcept { return state_; }
   bool HasMemo() const noexcept { return has_memo_; }
   std::int32_t NumRecs() const noexcept { return num_recs_; }
@@ -125,7 +124,7 @@ class GS_dBase_DB : public TObject {
   platform::ByteFile table_file_;
   platform::ByteFile memo_file_;  // a memo file of 512-byte blocks, only opened and closed
   std::string memo_name_;
-  std::array<std::byte, 32> table_header_{};
+  std::array<std::byte, dbf_layout::kHeaderSize> table_header_{};
   std::uint8_t state_ = kClosed;
   bool has_memo_ = false;
   std::int32_t num_recs_ = 0;

@@ -23,7 +23,7 @@
 #include "gcp/GCPFormat.h"
 #include "gcp/GCPWriter.h"
 #include "gcp/GCPoint.h"
-#include "gcp/PointStore.h"
+#include "support/StableStore.h"
 #include "support/TObject.h"
 #include "support/helpers.h"
 
@@ -108,7 +108,7 @@ class TGCPList : public TObject {
   // Shared by the XYZ and YXZ readers: yxz selects the column order and the naming.
   bool LoadColumns(const std::string& path, bool yxz);
 
-  detail::PointStore points_;
+  StableStore<TGCPoint> points_;
   bool modified_ = false;
   std::string read_error_;
 };

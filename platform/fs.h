@@ -1,13 +1,31 @@
 // Small file-system and system services.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/path_name.h"
 
 namespace lodrin::platform {
 
 // True when path names an existing regular file (a directory does not count).
 bool RegularFileExists(const std::string& path);
+
+// What tells an existing file from every other: its volume (device) and its number there. Every
+// name of a file (links, and on Windows other letter cases) gives the same identity.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  // "volume:index", as a key.
+  std::string Text() const { return std::to_string(volume) + ":" + std::to_string(index); }
+};
+
+// The identity of the file or folder path leads to (through links); nothing when there is none
+// or it cannot be looked at.
+std::optional<FileIdentity> ExistingFileIdentity(const std::string& path);
 
 // True when both paths name the same existing file (also through links).
 bool SameFile(const std::string& a, const std::string& b);
@@ -18,10 +36,6 @@ bool AnythingAt(const std::string& path);
 
 // True when path names an existing folder (also through links).
 bool FolderExists(const std::string& path);
-
-// The last element of a path, after its folder ("a/b.shp" -> "b.shp"; on Windows also after
-// '\\' and a drive's colon).
-std::string FileNameOf(const std::string& path);
 
 // The names in a folder, without "." and ".."; dir is empty for the working folder or ends in
 // its separator. Returns 0 or the system's error code.
@@ -34,5 +48,9 @@ std::string NormalPathKey(const std::string& path);
 
 // The system's message text for an error code.
 std::string SystemMessage(int code);
+
+// True when the process's standard error goes to a terminal (on Windows a console window; a
+// file, a pipe or the NUL device is none).
+bool StderrIsTerminal();
 
 }  // namespace lodrin::platform

@@ -14,9 +14,9 @@ void* AllocateBlock(std::size_t bytes) noexcept;
 void* ResizeBlock(void* block, std::size_t oldBytes, std::size_t newBytes) noexcept;
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
-// Asks the system to back the block with huge pages where it can, so that filling a large
-// block costs a few page faults instead of one per 4 KiB. A hint: without it the memory works
-// the same.
+// Asks the system to back a block from AllocateBlock or ResizeBlock (all of its pages) with huge
+// pages where it can, so that filling a large block costs a few page faults instead of one per
+// 4 KiB. A hint: without it the memory works the same, and the block can still be resized.
 void HintHugePages(void* block, std::size_t bytes) noexcept;
 
 }  // namespace lodrin::platform

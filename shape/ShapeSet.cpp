@@ -23,7 +23,7 @@ namespace {
 // order.
 std::vector<std::string> TableSpellings(const std::string& path) {
   const std::string stemPath = ReplaceExtension(path, "");
-  const std::size_t nameAt = stemPath.find_last_of("/\\:") + 1;  // 0 when there is no folder
+  const std::size_t nameAt = platform::NameStart(stemPath);  // 0 when there is no folder
   const std::string stem = stemPath.substr(nameAt);
   std::vector<std::string> names;
   std::vector<std::string> found;

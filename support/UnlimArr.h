@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "support/MemoryBlock.h"
 #include "support/TObject.h"
 #include "support/helpers.h"
 
@@ -21,25 +22,16 @@ class TUnLimitedArray : public TObject {
   // Raises std::bad_alloc when that cannot be had; the old storage then stays in place.
   void EnsureCapacity(std::uint32_t n);
 
-  std::byte* Data() noexcept { return data_.get(); }
-  const std::byte* Data() const noexcept { return data_.get(); }
+  std::byte* Data() noexcept { return data_.data(); }
+  const std::byte* Data() const noexcept { return data_.data(); }
   std::uint32_t Capacity() const noexcept { return capacity_; }
   ElementType ElemType() const noexcept { return elem_type_; }
   std::int32_t GrowBy() const noexcept { return grow_by_; }
 
  private:
-  // The storage comes from the platform's block allocator: it grows by moving pages, not
-  // copying them, so a store of hundreds of megabytes is never held twice.
-  struct Storage {
-    Storage() = default;
-    ~Storage();
-    Storage(const Storage&) = delete;
-    Storage& operator=(const Storage&) = delete;
-    std::byte* get() const noexcept { return block; }
-    std::byte* block = nullptr;
-    std::uint64_t bytes = 0;
-  };
-  Storage data_;
+  // Grows by moving pages, not copying them, so a store of hundreds of megabytes is never held
+  // twice.
+  MemoryBlock data_;
   std::uint32_t capacity_ = 0;
   ElementType elem_type_;
   std::int32_t grow_by_;

@@ -1,12 +1,12 @@
 #include "support/helpers.h"
 
 #include "platform/fs.h"
+#include "platform/path_name.h"
 
 namespace lodrin {
 
 namespace {
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-constexpr bool IsDelimiter(char c) { return c == '/' || c == '\\' || c == ':'; }
 }  // namespace
 
 std::string TrimBlanks(std::string_view text) {
@@ -19,12 +19,9 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string_view ExtractExtension(std::string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    const char c = path[i - 1];
-    if (c == '.') return path.substr(i - 1);
-    if (IsDelimiter(c)) break;
-  }
-  return {};
+  const std::string_view name = path.substr(platform::NameStartOnAnySystem(path));
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 std::string ReplaceExtension(std::string_view path, std::string_view ext) {

@@ -85,8 +85,8 @@ inline constexpr double kBoxStartMax = -1e308;
 // counted from the first character that is not a blank.
 std::string TrimBlanks(std::string_view text);
 
-// The extension of a path: from the last '.' after the last delimiter ('/', '\\' or ':'),
-// the dot included; empty when there is none.
+// The extension of a path: from the last '.' after the last delimiter ('/', '\\' or ':' on
+// every system, see platform/path_name.h), the dot included; empty when there is none.
 std::string_view ExtractExtension(std::string_view path);
 
 // The path with its extension replaced by ext (ext includes its dot), or ext appended.
@@ -99,6 +99,13 @@ std::string UpperAscii(std::string_view text);
 bool FileExists(const std::string& path);
 
 // Little- and big-endian field access in byte buffers. Callers check bounds first.
+inline std::uint16_t ReadLE16(const std::byte* p) {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
+}
+inline void WriteLE16(std::byte* p, std::uint16_t value) {
+  p[0] = static_cast<std::byte>(value & 0xFFu);
+  p[1] = static_cast<std::byte>(value >> 8);
+}
 inline std::int32_t ReadLE32(const std::byte* p) {
   std::uint32_t v;
   std::memcpy(&v, p, 4);

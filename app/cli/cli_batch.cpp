@@ -25,7 +25,7 @@ namespace {
 // One key per file: the identity of an existing file (so links, and on case-blind file
 // systems other spellings, meet), otherwise the absolute normalised path.
 std::string FileKey(const std::string& path) {
-  if (auto id = ExistingFileIdentity(path)) return "id:" + *id;
+  if (auto id = platform::ExistingFileIdentity(path)) return "id:" + id->Text();
   return "path:" + platform::NormalPathKey(path);
 }
 

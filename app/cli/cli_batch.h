@@ -32,9 +32,6 @@ Job PlanFile(const std::string& file, const Options& options);
 std::vector<std::string> InputsOf(const Job& job);
 std::vector<std::string> OutputsOf(const Job& job);
 
-// Device and inode of an existing file; nothing when there is no such file (platform source).
-std::optional<std::string> ExistingFileIdentity(const std::string& path);
-
 struct Streams {
   std::FILE* out;         // --verbose reports
   std::FILE* err;         // failures and the progress bar

@@ -1,14 +1,9 @@
 # The batch converter `lodrin-convert`: the conversion drivers behind a command line, with no
-# window toolkit linked. The terminal test and the file identity come from the system's twin.
+# window toolkit linked.
 set(cli_dir ${CMAKE_CURRENT_LIST_DIR})
 lodrin_add_library(lodrin_cli
   SOURCES ${cli_dir}/cli_options.cpp ${cli_dir}/cli_batch.cpp ${cli_dir}/progress.cpp
   DEPS lodrin_app)
-if(WIN32)
-  target_sources(lodrin_cli PRIVATE ${cli_dir}/cli_win32.cpp)
-else()
-  target_sources(lodrin_cli PRIVATE ${cli_dir}/cli_posix.cpp)
-endif()
 
 add_executable(lodrin-convert ${cli_dir}/lodrin_convert.cpp)
 target_link_libraries(lodrin-convert PRIVATE lodrin_cli lodrin_app lodrin_warnings)

@@ -81,5 +81,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lodrin-convert: the output folder %s does not exist\n", options.outputDir.c_str());
     return kUsageError;
   }
-  return RunBatch(options, Streams{stdout, stderr, StderrIsTerminal()});
+  return RunBatch(options, Streams{stdout, stderr, lodrin::platform::StderrIsTerminal()});
 }

@@ -36,7 +36,4 @@ class ProgressBar {
   std::size_t drawnWidth_ = 0;
 };
 
-// True when stderr is a terminal (platform-specific source).
-bool StderrIsTerminal();
-
 }  // namespace lodrin::cli

@@ -21,6 +21,7 @@
 #include "app/main_form.h"
 #include "app/win32/resource.h"
 #include "app/win32/status_text.h"
+#include "platform/path_name.h"
 #include "platform/ui_hooks.h"
 #include "support/helpers.h"
 
@@ -330,7 +331,7 @@ std::optional<ConvertResult> TForm1::Convert(Direction direction, const std::str
     std::string& status = result->status;
     status = ReasonFirst(status, input);
     // Every failure names its file ("No points in the shape file - roads.shp").
-    const std::string name = input.substr(input.find_last_of("\\/:") + 1);
+    const std::string name = platform::FileNameOf(input);
     if (status.find(name) == std::string::npos) status += " - " + name;
   }
   return result;

@@ -4,14 +4,11 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/path_name.h"
+
 namespace lodrin {
 
 namespace {
-
-std::size_t NameStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  return separator == std::string_view::npos ? 0 : separator + 1;
-}
 
 std::string StemOf(std::string_view name) {
   const std::size_t dot = name.rfind('.');
@@ -25,7 +22,7 @@ std::string StemOf(std::string_view name) {
 std::string ReasonFirst(const std::string& status, const std::string& input) {
   // The folder of the input, wherever the text names it (the outputs and the table lie there).
   std::string text = status;
-  const std::string folder = input.substr(0, NameStart(input));
+  const std::string folder = input.substr(0, platform::NameStart(input));
   if (!folder.empty()) {
     for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
       text.erase(at, folder.size());
@@ -36,7 +33,7 @@ std::string ReasonFirst(const std::string& status, const std::string& input) {
   const std::string_view head(text.data(), colon);
   const std::size_t dot = head.rfind('.');
   if (dot == std::string_view::npos || head.find(' ', dot) != std::string_view::npos) return text;
-  const std::string stem = StemOf(std::string_view(input).substr(NameStart(input)));
+  const std::string stem = StemOf(std::string_view(input).substr(platform::NameStart(input)));
   if (stem.empty() || dot < stem.size() || StemOf(head.substr(dot - stem.size())) != stem) return text;
   if (dot > stem.size() && head[dot - stem.size() - 1] != ' ') return text;
   std::string reason = text.substr(colon + 2);

@@ -15,8 +15,6 @@ extern const int kInvalidStateCode;
 extern const int kNotSupportedCode;
 extern const int kExistsCode;
 
-// Where the name of the last path element starts (after its folder).
-std::size_t NameStart(std::string_view path);
 // A number that tells this process from the others running now.
 unsigned long ProcessId();
 // Whether the process with this number still runs on this machine; true when that cannot be

@@ -10,6 +10,7 @@
 #include "platform/common/io_hooks_internal.h"
 #include "platform/common/replace_calls.h"
 #include "platform/fs.h"
+#include "platform/path_name.h"
 
 namespace lodrin::platform {
 
@@ -41,7 +42,7 @@ std::string ShortName(std::string_view name) {
 }
 
 std::string AsideName(const std::string& path, const std::string& run, std::string_view kind) {
-  const std::size_t nameAt = detail::NameStart(path);
+  const std::size_t nameAt = NameStart(path);
   return path.substr(0, nameAt) + ShortName(std::string_view(path).substr(nameAt)) + std::string(kMark) + run + "." +
          std::string(kind);
 }
@@ -158,7 +159,7 @@ int ReplacementFile::Commit(bool keepOld) {
   pending_ = false;
   committed_ = true;
   // The new name is in the folder's entries: those reach the disk with the folder.
-  if (g_sync) return detail::SyncFolder(target_.substr(0, detail::NameStart(target_)));
+  if (g_sync) return detail::SyncFolder(target_.substr(0, NameStart(target_)));
   return 0;
 }
 
@@ -203,7 +204,7 @@ int RemoveLeftovers(std::span<const std::string> finalPaths) {
   for (const std::string& path : finalPaths) {
     std::string target;
     if (detail::ResolveLinks(path, target) != 0) continue;
-    const std::size_t nameAt = detail::NameStart(target);
+    const std::size_t nameAt = NameStart(target);
     finals[target.substr(0, nameAt)][ShortName(std::string_view(target).substr(nameAt))] = target;
   }
   const unsigned long self = detail::ProcessId();
@@ -252,7 +253,7 @@ int RemoveLeftovers(std::span<const std::string> finalPaths) {
 }
 
 bool IsReplacementTemporary(std::string_view path) {
-  const std::string_view name = path.substr(detail::NameStart(path));
+  const std::string_view name = path.substr(NameStart(path));
   for (std::size_t mark = name.find(kMark); mark != std::string_view::npos; mark = name.find(kMark, mark + 1)) {
     const std::string_view rest = name.substr(mark + kMark.size());
     const std::size_t length = RunLength(rest);
@@ -264,7 +265,7 @@ bool IsReplacementTemporary(std::string_view path) {
 void SetSyncOutputs(bool sync) { g_sync = sync; }
 
 std::string OutputFailureText(const std::string& path, int code) {
-  std::string dir = path.substr(0, detail::NameStart(path));
+  std::string dir = path.substr(0, NameStart(path));
   if (code != 0 && !detail::FolderWritable(dir)) {
     if (dir.size() > 1) dir.pop_back();  // the separator after it
     if (dir.empty()) dir = ".";

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/common/replace_calls.h"
+#include "platform/path_name.h"
 
 namespace lodrin::platform::detail {
 
@@ -26,11 +27,6 @@ std::string DirectoryOf(const std::string& path) { return path.substr(0, NameSta
 const int kInvalidStateCode = EINVAL;
 const int kNotSupportedCode = ENOTSUP;
 const int kExistsCode = EEXIST;
-
-std::size_t NameStart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 

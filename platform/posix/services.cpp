@@ -1,5 +1,6 @@
-// The clock, file tests and message texts.
+// The clock, file tests, message texts and the terminal test.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -14,6 +15,8 @@
 
 namespace lodrin::platform {
 
+extern const PathStyle kHostPathStyle = PathStyle::kPosix;
+
 LocalDate Today() {
   if (const auto& hook = detail::ClockHook()) return hook();
   const std::time_t now = std::time(nullptr);
@@ -27,10 +30,11 @@ bool RegularFileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa{}, sb{};
-  if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// The device and the inode.
+std::optional<FileIdentity> ExistingFileIdentity(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool AnythingAt(const std::string& path) {
@@ -42,8 +46,6 @@ bool FolderExists(const std::string& path) {
   struct stat st{};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 // Links of the existing part resolved; names are bytes, so std::filesystem keeps them whole.
 std::string NormalPathKey(const std::string& path) {
@@ -59,5 +61,7 @@ std::string SystemMessage(int code) {
 }
 
 unsigned AnsiCodePage() { return 65001; }
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace lodrin::platform

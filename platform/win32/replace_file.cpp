@@ -79,12 +79,6 @@ const int kInvalidStateCode = ERROR_INVALID_PARAMETER;
 const int kNotSupportedCode = ERROR_NOT_SUPPORTED;
 const int kExistsCode = ERROR_FILE_EXISTS;
 
-// After the last '\', '/' or drive colon.
-std::size_t NameStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  return separator == std::string_view::npos ? 0 : separator + 1;
-}
-
 unsigned long ProcessId() { return static_cast<unsigned long>(::GetCurrentProcessId()); }
 
 // A number that names no process gives ERROR_INVALID_PARAMETER; one that cannot be opened

@@ -1,6 +1,10 @@
-// The clock, file tests and message texts, from the Win32 calls.
+// The clock, file tests, message texts and the terminal test, from the Win32 calls.
 #include <windows.h>
 
+#include <io.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/byte_file.h"
@@ -29,6 +33,8 @@ bool Describe(const std::string& path, BY_HANDLE_FILE_INFORMATION& info, DWORD& 
 
 }  // namespace
 
+extern const PathStyle kHostPathStyle = PathStyle::kWindows;
+
 LocalDate Today() {
   if (const auto& hook = detail::ClockHook()) return hook();
   SYSTEMTIME now{};
@@ -43,13 +49,13 @@ bool RegularFileExists(const std::string& path) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The same file: the same volume and the same file index on it.
-bool SameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+// The volume's serial number and the file's index on it.
+std::optional<FileIdentity> ExistingFileIdentity(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
   DWORD type = FILE_TYPE_UNKNOWN;
-  if (!Describe(a, ia, type) || !Describe(b, ib, type)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-         ia.nFileIndexLow == ib.nFileIndexLow;
+  if (!Describe(path, info, type)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 bool AnythingAt(const std::string& path) {
@@ -64,8 +70,6 @@ bool FolderExists(const std::string& path) {
   DWORD type = FILE_TYPE_UNKNOWN;
   return Describe(path, info, type) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
 
 std::string NormalPathKey(const std::string& path) {
   std::wstring full = detail::FullPath(detail::Wide(path));
@@ -94,5 +98,12 @@ std::string SystemMessage(int code) {
 }
 
 unsigned AnsiCodePage() { return ::GetACP(); }
+
+// A console window, whose mode can be asked; a file or a pipe has none. The C runtime's terminal
+// test alone would also take the NUL device for one.
+bool StderrIsTerminal() {
+  DWORD mode = 0;
+  return ::_isatty(::_fileno(stderr)) != 0 && ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 }  // namespace lodrin::platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/path_name.h"
 #include "platform/win32/wide.h"
 
 namespace lodrin::platform {
@@ -48,7 +49,7 @@ bool MatchesWildcard(const std::wstring& name, const std::wstring& pattern) {
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& args) {
   std::vector<std::string> expanded;
   for (const std::string& arg : args) {
-    const std::size_t nameAt = arg.find_last_of("\\/:") + 1;
+    const std::size_t nameAt = NameStart(arg);
     if (arg.find_first_of("*?", nameAt) == std::string::npos) {
       expanded.push_back(arg);
       continue;

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/byte_file.h"
 #include "platform/clock.h"
@@ -12,6 +19,8 @@
 #include "platform/fs.h"
 #include "platform/io_hooks.h"
 #include "platform/mapped_file.h"
+#include "platform/memory.h"
+#include "platform/replace_file.h"
 #include "platform/text_file.h"
 #include "tests/common/temp_dir.h"
 
@@ -222,6 +231,106 @@ TEST_F(PlatformTest, FileTests) {
   EXPECT_TRUE(SameFile(File("f"), File("hard")));
   EXPECT_FALSE(SameFile(File("f"), File("d.shp")));
   EXPECT_FALSE(SameFile(File("f"), File("missing")));
+}
+
+TEST_F(PlatformTest, FileIdentityIsTheSameThroughEveryName) {
+  WriteText(File("f"), "x");
+  WriteText(File("g"), "x");
+  std::filesystem::create_directory(File("d"));
+  std::filesystem::create_symlink(File("f"), File("link"));
+  std::filesystem::create_hard_link(File("f"), File("hard"));
+  const std::optional<FileIdentity> f = ExistingFileIdentity(File("f"));
+  ASSERT_TRUE(f);
+  struct stat st{};
+  ASSERT_EQ(::stat(File("f").c_str(), &st), 0);
+  EXPECT_EQ(f->Text(), std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+  EXPECT_EQ(ExistingFileIdentity(File("link")), f);
+  EXPECT_EQ(ExistingFileIdentity(File("hard")), f);
+  EXPECT_EQ(ExistingFileIdentity(File("d/../f")), f);
+  EXPECT_NE(ExistingFileIdentity(File("g")), f);
+  // A folder has one too; nothing at the name has none.
+  EXPECT_TRUE(ExistingFileIdentity(File("d")));
+  EXPECT_NE(ExistingFileIdentity(File("d")), f);
+  EXPECT_FALSE(ExistingFileIdentity(File("missing")));
+  EXPECT_FALSE(ExistingFileIdentity(""));
+}
+
+// On POSIX systems '\' and ':' are characters of a file name: such a file is written beside its
+// temporary file in its own folder, and that folder is the one synced.
+TEST_F(PlatformTest, BackslashAndColonAreCharactersOfAName) {
+  const std::string path = File("run\\10:30.gcp");
+  EXPECT_EQ(FileNameOf(path), "run\\10:30.gcp");
+  SetSyncOutputs(true);
+  ReplacementFile out;
+  ASSERT_EQ(out.Begin(path), 0);
+  EXPECT_EQ(std::filesystem::path(out.TempPath()).parent_path(), dir_.Path());
+  WriteText(out.TempPath(), "new");
+  const int committed = out.Commit();
+  SetSyncOutputs(false);
+  ASSERT_EQ(committed, 0);
+  EXPECT_EQ(ReadText(path), "new");
+  std::vector<std::string> names;
+  ASSERT_EQ(ListFolder(dir_.Path().string() + "/", names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"run\\10:30.gcp"});
+}
+
+// stderr counts as a terminal on a pseudo-terminal, not on a pipe or a file.
+TEST_F(PlatformTest, StderrIsTerminalOnlyOnATerminal) {
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  const auto with_stderr_on = [saved](int fd) {
+    std::fflush(stderr);
+    ::dup2(fd, STDERR_FILENO);
+    const bool terminal = StderrIsTerminal();
+    ::dup2(saved, STDERR_FILENO);
+    return terminal;
+  };
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  EXPECT_FALSE(with_stderr_on(pipe_fds[1]));
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  const int file = ::open(File("err.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  EXPECT_FALSE(with_stderr_on(file));
+  ::close(file);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    EXPECT_TRUE(with_stderr_on(terminal));
+    ::close(terminal);
+  }
+  if (master >= 0) ::close(master);
+  ::close(saved);
+}
+
+// A block that can hold a huge page starts on a huge-page boundary, whole and writable, also
+// after it grew; growing and shrinking keep its contents.
+TEST(MemoryTest, LargeBlocksStartOnAHugePage) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  for (const std::size_t bytes : {kHugePage, kHugePage + 1, 3 * kHugePage + 4096, std::size_t{4} << 20}) {
+    SCOPED_TRACE(bytes);
+    auto* block = static_cast<unsigned char*>(AllocateBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    block[0] = 1;
+    block[bytes - 1] = 2;
+    HintHugePages(block, bytes);
+    auto* grown = static_cast<unsigned char*>(ResizeBlock(block, bytes, 2 * bytes));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kHugePage, 0u);
+    EXPECT_EQ(grown[0], 1);
+    EXPECT_EQ(grown[bytes - 1], 2);
+    grown[2 * bytes - 1] = 3;
+    auto* shrunk = static_cast<unsigned char*>(ResizeBlock(grown, 2 * bytes, 1000));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk[0], 1);
+    FreeBlock(shrunk, 1000);
+  }
+  void* small = AllocateBlock(100);
+  ASSERT_NE(small, nullptr);
+  FreeBlock(small, 100);
 }
 
 TEST(ClockTest, HookReplacesTheDate) {

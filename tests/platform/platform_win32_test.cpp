@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -291,6 +292,23 @@ TEST_F(Win32PlatformTest, FileTests) {
       {File("f"), File("missing"), false},
   };
   for (const Pair& p : pairs) EXPECT_EQ(SameFile(p.a, p.b), p.same) << p.a << " " << p.b;
+}
+
+// Every name of a file has its identity: a second link, another letter case, a "." step.
+TEST_F(Win32PlatformTest, FileIdentityIsTheSameThroughEveryName) {
+  WriteText(File("f"), "x");
+  WriteText(File("g"), "x");
+  fs::create_directory(File("d"));
+  ASSERT_TRUE(::CreateHardLinkA(File("hard").c_str(), File("f").c_str(), nullptr));
+  const std::optional<FileIdentity> f = ExistingFileIdentity(File("f"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(ExistingFileIdentity(File("hard")), f);
+  EXPECT_EQ(ExistingFileIdentity(File("F")), f);
+  EXPECT_EQ(ExistingFileIdentity(dir_.Path().string() + "\\.\\f"), f);
+  EXPECT_NE(ExistingFileIdentity(File("g")), f);
+  EXPECT_TRUE(ExistingFileIdentity(File("d")));
+  EXPECT_FALSE(ExistingFileIdentity(File("missing")));
+  EXPECT_FALSE(ExistingFileIdentity(""));
 }
 
 // A target that another program holds open (without sharing its deletion, as most programs

@@ -19,6 +19,11 @@ TEST(HelpersTest, ExtensionReplacement) {
       {R"(C:\v1.2\roads)", ".shx", "", R"(C:\v1.2\roads.shx)"},
       {"C:roads", ".gcp", "", "C:roads.gcp"},
       {"a.b:c", ".gcp", "", "a.b:c.gcp"},
+      // '\' and ':' end a folder for the extension on every system.
+      {R"(dir.d\x)", ".gcp", "", R"(dir.d\x.gcp)"},
+      {"run 10:30.shp", ".gcp", ".shp", "run 10:30.gcp"},
+      {"dir.d/x", ".gcp", "", "dir.d/x.gcp"},
+      {"a/", ".gcp", "", "a/.gcp"},
       {"points.GCP", ".shp", ".GCP", "points.shp"},
       {"trailing.", ".dbf", ".", "trailing.dbf"},
       {".hidden", ".gcp", ".hidden", ".gcp"},
