@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Times two builds of lodrin-convert against each other on the benchmark inputs, interleaved run
-# by run (A, B, A, B, ...), and checks that both write the same bytes (a .DBF's date aside).
+# by run (A, B, B, A, ...), and checks that both write the same bytes (a .DBF's date aside).
 #
 #   bench/ab.sh A/lodrin-convert B/lodrin-convert
 #
 # The inputs are those bench/run.sh generates (run it once at the same scale first).
 # Environment: BENCH_SCALE (default 1), BENCH_ROUNDS (default 5), BENCH_DATA (default bench/data).
-# Prints, per case and build, the median wall time, CPU time and peak RSS. Exit status 1 when the
-# outputs differ or a run failed.
+# Prints, per case and build, the median and least wall time, the median CPU time and peak RSS.
+# Exit status 1 when the outputs differ or a run failed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,8 +45,13 @@ run() {
 
 for ((r = 1; r <= rounds; ++r)); do
   for c in shp2gcp-lines:lines.shp shp2gcp-points:points.shp gcp2shp:survey.gcp; do
-    run A "${c%%:*}" "${c#*:}"
-    run B "${c%%:*}" "${c#*:}"
+    # Each run starts with nothing left to write back from the one before (which would count
+    # against whichever comes second), and which build goes first alternates.
+    if ((r % 2)); then first=A second=B; else first=B second=A; fi
+    sync
+    run "$first" "${c%%:*}" "${c#*:}"
+    sync
+    run "$second" "${c%%:*}" "${c#*:}"
     if ! cmp -s "$work/A-${c%%:*}.sum" "$work/B-${c%%:*}.sum"; then
       echo "ab: ${c%%:*}: the outputs of A and B differ" >&2
       status=1
@@ -54,7 +59,7 @@ for ((r = 1; r <= rounds; ++r)); do
   done
 done
 
-echo "case tool median-wall-s median-cpu-s median-rss-KiB"
+echo "case tool median-wall-s min-wall-s median-cpu-s median-rss-KiB"
 python3 - "$work/results" <<'EOF'
 import statistics, sys
 rows = {}
@@ -62,6 +67,7 @@ for line in open(sys.argv[1]):
     case, tool, wall, cpu, rss = line.split()
     rows.setdefault((case, tool), []).append((float(wall), float(cpu), int(rss)))
 for (case, tool), runs in sorted(rows.items()):
-    print(case, tool, *(round(statistics.median(r[i] for r in runs), 3) for i in range(3)))
+    median = [round(statistics.median(r[i] for r in runs), 3) for i in range(3)]
+    print(case, tool, median[0], round(min(r[0] for r in runs), 3), median[1], int(median[2]))
 EOF
 exit "$status"
