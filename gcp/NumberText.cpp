@@ -425,6 +425,364 @@ void AppendFixed(std::string& out, double value, int decimals, std::size_t width
   out.append(buffer, length);
 }
 
+namespace {
+
+__extension__ using UInt128 = unsigned __int128;
+
+constexpr std::uint64_t kPow10To19[20] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+// The same powers as doubles, all exact.
+constexpr double kPow10Double[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
+// Writes the significant digits [digits, digits + count) whose first digit stands for
+// 10^exponent in the shortest text's notation (see the header) and returns the end.
+char* WriteNotation(char* p, const char* digits, int count, int exponent) {
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const auto n = static_cast<std::size_t>(count);
+  if (exponent >= -5 && exponent < 16) {
+    if (exponent < 0) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int k = -1; k > exponent; --k) *p++ = '0';
+      std::memcpy(p, digits, n);
+      return p + n;
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    if (n <= whole) {
+      std::memcpy(p, digits, n);
+      std::memset(p + n, '0', whole - n);
+      return p + whole;
+    }
+    std::memcpy(p, digits, whole);
+    p += whole;
+    *p++ = '.';
+    std::memcpy(p, digits + whole, n - whole);
+    return p + (n - whole);
+  }
+  *p++ = digits[0];
+  if (n > 1) {
+    *p++ = '.';
+    std::memcpy(p, digits + 1, n - 1);
+    p += n - 1;
+  }
+  *p++ = 'e';
+  if (exponent < 0) {
+    *p++ = '-';
+    exponent = -exponent;
+  }
+  char reversed[4];
+  int length = 0;
+  do {
+    reversed[length++] = static_cast<char>('0' + exponent % 10);
+    exponent /= 10;
+  } while (exponent != 0);
+  while (length > 0) *p++ = reversed[--length];
+  return p;
+}
+
+// The shortest text of magnitude = mantissa * 2^exp2 when it is n / 10^d with n below 2^53 and
+// 10^d exact, which covers the values of a survey (a few decimals). For d = 0, 1, ... n is the
+// integer nearest to magnitude * 10^d, computed exactly in 128 bits; the first d whose n reads
+// back is taken. Why that text is the right one:
+//  - reads back: n and 10^d are exact doubles, so n / 10^d in double arithmetic is the correctly
+//    rounded value of the decimal n / 10^d, which is what the parser gives for its text;
+//  - shortest: the values that read back as magnitude form an interval around it. Texts with d
+//    decimals lie on a grid of step 10^-d, and each coarser grid is part of a finer one, so the
+//    smallest d with a grid point inside the interval gives the fewest significant digits;
+//  - closest: when the interval is symmetric (the mantissa is not a power of two), the nearest
+//    grid point lies inside it whenever any does, so the first d found is that smallest d, and
+//    the nearest point is the closest text of its length. For a power of two the lower half of
+//    the interval is narrower, so a point above might read back where the nearest does not:
+//    only d = 0 (an integer, nothing coarser exists) is taken for those.
+// False sends the value to the exact path.
+bool ShortestScaled(std::uint64_t mantissa, int exp2, bool powerOfTwo, double magnitude, std::uint64_t& n, int& d) {
+  if (exp2 >= 0) {
+    // 2^52 up to 2^53 are whole numbers written as they are; beyond that the exact path.
+    if (exp2 > 0) return false;
+    n = mantissa;
+    d = 0;
+    return true;
+  }
+  const int k = -exp2;
+  // mantissa * 10^19 < 2^117: from k = 118 on every scaled value rounds to 0.
+  if (k > 117) return false;
+  const UInt128 mask = (UInt128{1} << k) - 1;
+  const UInt128 half = UInt128{1} << (k - 1);
+  for (int digits = 0; digits < 20; ++digits) {
+    const UInt128 product = UInt128{mantissa} * kPow10To19[digits];
+    auto q = static_cast<std::uint64_t>(product >> k);
+    const UInt128 rest = product & mask;
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if (q >= (std::uint64_t{1} << 53)) return false;  // larger d only gives more digits
+    if (q != 0 && static_cast<double>(q) / kPow10Double[digits] == magnitude) {
+      if (powerOfTwo && digits > 0) return false;
+      n = q;
+      d = digits;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A nonnegative integer of up to kLimbs * 32 bits, enough for mantissa * 10^324 and for
+// 10 * 10^309, the largest numbers the exact path forms.
+class BigNumber {
+ public:
+  static constexpr int kLimbs = 40;
+
+  explicit BigNumber(std::uint64_t v) {
+    while (v != 0) {
+      limbs_[static_cast<std::size_t>(size_++)] = static_cast<std::uint32_t>(v);
+      v >>= 32;
+    }
+  }
+
+  bool IsZero() const { return size_ == 0; }
+
+  void MultiplySmall(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t t = std::uint64_t{limbs_[Index(i)]} * factor + carry;
+      limbs_[Index(i)] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_[Index(size_++)] = static_cast<std::uint32_t>(carry);
+  }
+
+  void MultiplyPow10(int exponent) {
+    for (; exponent >= 9; exponent -= 9) MultiplySmall(1000000000);
+    if (exponent > 0) MultiplySmall(static_cast<std::uint32_t>(kPow10To19[exponent]));
+  }
+
+  void ShiftLeft(int bits) {
+    if (size_ == 0) return;
+    const int limbs = bits / 32;
+    const int shift = bits % 32;
+    std::uint32_t spill = 0;
+    if (shift != 0) {
+      spill = limbs_[Index(size_ - 1)] >> (32 - shift);
+      for (int i = size_ - 1; i > 0; --i) {
+        limbs_[Index(i)] = (limbs_[Index(i)] << shift) | (limbs_[Index(i - 1)] >> (32 - shift));
+      }
+      limbs_[0] <<= shift;
+    }
+    for (int i = size_ - 1; i >= 0; --i) limbs_[Index(i + limbs)] = limbs_[Index(i)];
+    for (int i = 0; i < limbs; ++i) limbs_[Index(i)] = 0;
+    size_ += limbs;
+    if (spill != 0) limbs_[Index(size_++)] = spill;
+  }
+
+  // this -= other; other must not be larger.
+  void Subtract(const BigNumber& other) {
+    std::int64_t borrow = 0;
+    for (int i = 0; i < size_; ++i) {
+      std::int64_t t = std::int64_t{limbs_[Index(i)]} - borrow - (i < other.size_ ? std::int64_t{other.limbs_[Index(i)]} : 0);
+      borrow = t < 0 ? 1 : 0;
+      if (t < 0) t += std::int64_t{1} << 32;
+      limbs_[Index(i)] = static_cast<std::uint32_t>(t);
+    }
+    while (size_ > 0 && limbs_[Index(size_ - 1)] == 0) --size_;
+  }
+
+  friend int Compare(const BigNumber& a, const BigNumber& b) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (int i = a.size_ - 1; i >= 0; --i) {
+      if (a.limbs_[Index(i)] != b.limbs_[Index(i)]) return a.limbs_[Index(i)] < b.limbs_[Index(i)] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
+  std::array<std::uint32_t, kLimbs> limbs_{};
+  int size_ = 0;
+};
+
+// The first 18 significant digits of magnitude = mantissa * 2^exp2 (ASCII), the decimal
+// exponent of the first one, and whether anything nonzero follows them, by exact long division.
+void ExactDigits(std::uint64_t mantissa, int exp2, double magnitude, char (&digits)[18], int& exponent, bool& sticky) {
+  BigNumber r(mantissa);
+  BigNumber s(1);
+  if (exp2 >= 0) {
+    r.ShiftLeft(exp2);
+  } else {
+    s.ShiftLeft(-exp2);
+  }
+  // An estimate, off by at most one, corrected below.
+  exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  if (exponent >= 0) {
+    s.MultiplyPow10(exponent);
+  } else {
+    r.MultiplyPow10(-exponent);
+  }
+  // Now magnitude / 10^exponent = r / s; bring it into [1, 10).
+  while (Compare(r, s) < 0) {
+    r.MultiplySmall(10);
+    --exponent;
+  }
+  for (;;) {
+    BigNumber ten = s;
+    ten.MultiplySmall(10);
+    if (Compare(r, ten) < 0) break;
+    s = ten;
+    ++exponent;
+  }
+  for (std::size_t i = 0; i < 18; ++i) {
+    char digit = '0';
+    while (Compare(r, s) >= 0) {
+      r.Subtract(s);
+      ++digit;
+    }
+    digits[i] = digit;
+    r.MultiplySmall(10);
+  }
+  sticky = !r.IsZero();
+}
+
+// Whether the text of the given digits reads back as exactly magnitude.
+bool ReadsBack(const char* digits, int count, int exponent, double magnitude) {
+  char text[kMaxShortestChars];
+  const char* end = WriteNotation(text, digits, count, exponent);
+  return StrToFloatDefault(std::string_view(text, static_cast<std::size_t>(end - text)), std::nan("")) == magnitude;
+}
+
+// The texts of p significant digits next to magnitude: the digits cut after p (below or at it)
+// and one unit more in the last place (above it), with how magnitude lies between them.
+struct Neighbours {
+  char below[18];
+  char above[18];
+  int aboveExponent = 0;
+  bool exact = false;  // below is magnitude itself
+  int order = 0;       // magnitude - below against half a unit: -1, 0 or 1
+};
+
+Neighbours NeighboursAt(const char (&digits)[18], int exponent, bool sticky, int p) {
+  Neighbours n;
+  const auto count = static_cast<std::size_t>(p);
+  std::memcpy(n.below, digits, count);
+  bool restZero = !sticky;
+  for (std::size_t i = count; i < 18; ++i) restZero = restZero && digits[i] == '0';
+  n.exact = restZero;
+  bool beyondHalf = sticky;
+  for (std::size_t i = count + 1; i < 18; ++i) beyondHalf = beyondHalf || digits[i] != '0';
+  const char next = digits[count];
+  n.order = next > '5' ? 1 : next < '5' ? -1 : beyondHalf ? 1 : 0;
+  std::memcpy(n.above, digits, count);
+  n.aboveExponent = exponent;
+  std::size_t i = count;
+  while (i > 0 && n.above[i - 1] == '9') n.above[--i] = '0';
+  if (i > 0) {
+    ++n.above[i - 1];
+  } else {
+    // 9...9 and one more is the next power of ten.
+    n.above[0] = '1';
+    ++n.aboveExponent;
+  }
+  return n;
+}
+
+// The shortest text of any finite nonzero magnitude: for p = 1..17 significant digits, the two
+// neighbours of p digits are the nearest texts of that length on either side, so some text of
+// p digits reads back exactly when one of them does; the fewest such p is found by bisection
+// (whatever reads back with p digits does with p + 1), and at that p the nearer neighbour that
+// reads back is taken. 17 digits always read back.
+char* WriteShortestExact(char* p, std::uint64_t mantissa, int exp2, double magnitude) {
+  char digits[18];
+  int exponent = 0;
+  bool sticky = false;
+  ExactDigits(mantissa, exp2, magnitude, digits, exponent, sticky);
+  auto works = [&](int count) {
+    const Neighbours n = NeighboursAt(digits, exponent, sticky, count);
+    return n.exact || ReadsBack(n.below, count, exponent, magnitude) ||
+           ReadsBack(n.above, count, n.aboveExponent, magnitude);
+  };
+  int low = 1;
+  int high = 17;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (works(mid)) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  const Neighbours n = NeighboursAt(digits, exponent, sticky, low);
+  bool takeBelow = true;
+  if (!n.exact) {
+    const bool belowOk = ReadsBack(n.below, low, exponent, magnitude);
+    const bool aboveOk = ReadsBack(n.above, low, n.aboveExponent, magnitude);
+    if (belowOk && aboveOk) {
+      // The nearer one; on a tie the one with an even last digit.
+      takeBelow = n.order < 0 || (n.order == 0 && (n.below[low - 1] - '0') % 2 == 0);
+    } else {
+      takeBelow = belowOk;
+    }
+  }
+  return takeBelow ? WriteNotation(p, n.below, low, exponent) : WriteNotation(p, n.above, low, n.aboveExponent);
+}
+
+}  // namespace
+
+char* WriteShortest(char* first, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  char* p = first;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) {
+    if (fraction != 0) {
+      std::memcpy(p, "nan", 3);
+      return p + 3;
+    }
+    if ((bits >> 63) != 0) *p++ = '-';
+    std::memcpy(p, "inf", 3);
+    return p + 3;
+  }
+  if ((bits >> 63) != 0) *p++ = '-';
+  if (biased == 0 && fraction == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  const double magnitude = std::fabs(value);
+  const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int exp2 = biased == 0 ? -1074 : biased - 1075;
+  std::uint64_t n = 0;
+  int d = 0;
+  if (ShortestScaled(mantissa, exp2, fraction == 0 && biased > 1, magnitude, n, d)) {
+    char digits[20];
+    int count = 0;
+    for (std::uint64_t rest = n; rest != 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+    std::reverse(digits, digits + count);
+    return WriteNotation(p, digits, count, count - 1 - d);
+  }
+  return WriteShortestExact(p, mantissa, exp2, magnitude);
+}
+
+std::string ShortestText(double value) {
+  char buffer[kMaxShortestChars];
+  return std::string(buffer, WriteShortest(buffer, value));
+}
+
 std::string FormatGeneral(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";

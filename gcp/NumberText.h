@@ -50,6 +50,22 @@ char* WriteDecimal(char* first, std::uint64_t value);
 // Appends the fixed text right-aligned with spaces to width; longer text is appended whole.
 void AppendFixed(std::string& out, double value, int decimals, std::size_t width);
 
+// Shortest output: the fewest significant digits that StrToFloatDefault reads back as exactly
+// the same double, and among texts of that length the one closest to the value (ties to an even
+// last digit). Magnitudes from 1e-5 up to below 1e16 (of the text's value) are written as plain
+// decimals ("512345.678", "-0.5", "100", "0.000123"), all others as the digits, '.' after the
+// first one when there are more, 'e', and the exponent with '-' but no '+' or leading zeros
+// ("1e16", "1.5e-7", "5e-324"): a form strtod, Python's float() and Qt's toDouble all read.
+// Zero gives "0", negative zero "-0"; infinities and NaNs give "inf", "-inf" and "nan".
+// Room: sign, 17 digits, '.', "e-324", or 0.0000 and 17 digits, rounded up.
+inline constexpr std::size_t kMaxShortestChars = 32;
+
+// Writes the shortest text at first (room for kMaxShortestChars) and returns the end of it.
+char* WriteShortest(char* first, double value);
+
+// The shortest text as a string.
+std::string ShortestText(double value);
+
 // The general text form of a value: at most 15 significant digits, no trailing zeros, no '.'
 // for whole numbers, fixed notation for magnitudes from 1e-4 to below 1e15 (after rounding),
 // otherwise "d.dddE[-]x" (e.g. "1E15", "1.5E-5"). The decimal mark is '.' regardless of the
