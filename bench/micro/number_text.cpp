@@ -1,5 +1,5 @@
-// Micro benchmarks of the number text hot paths: three-decimal fixed output (shape -> GCP) and
-// number parsing (GCP -> shape), lodrin's functions next to the standard library's.
+// Micro benchmarks of the number text hot paths: three-decimal fixed output (shape -> GCP),
+// shortest output and number parsing (GCP -> shape), lodrin's functions next to the standard library's.
 // Built by bench/micro.sh; lodrin's functions are included when gcp/NumberText.cpp compiles.
 #include <benchmark/benchmark.h>
 
@@ -87,6 +87,20 @@ void BM_ToCharsFixed3(benchmark::State& state) {
 }
 BENCHMARK(BM_ToCharsFixed3)->Arg(0)->Arg(1);
 
+// The shortest text that reads back as the same double.
+void BM_ToCharsShortest(benchmark::State& state) {
+  const auto& values = Values(state.range(0));
+  char buffer[64];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, values[i++ % kCount]);
+    benchmark::DoNotOptimize(result.ptr);
+    benchmark::ClobberMemory();
+  }
+  Label(state);
+}
+BENCHMARK(BM_ToCharsShortest)->Arg(0)->Arg(1);
+
 void BM_FromChars(benchmark::State& state) {
   const auto& texts = SurveyTexts();
   std::size_t i = 0;
@@ -134,6 +148,18 @@ void BM_LodrinAppendFixed10_3(benchmark::State& state) {
   Label(state);
 }
 BENCHMARK(BM_LodrinAppendFixed10_3)->Arg(0)->Arg(1);
+
+void BM_LodrinWriteShortest(benchmark::State& state) {
+  const auto& values = Values(state.range(0));
+  char buffer[lodrin::kMaxShortestChars];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lodrin::WriteShortest(buffer, values[i++ % kCount]));
+    benchmark::ClobberMemory();
+  }
+  Label(state);
+}
+BENCHMARK(BM_LodrinWriteShortest)->Arg(0)->Arg(1);
 
 void BM_LodrinStrToFloatDefault(benchmark::State& state) {
   const auto& texts = SurveyTexts();

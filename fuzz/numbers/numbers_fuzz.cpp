@@ -4,6 +4,8 @@
 //    value too large for a double (strtod's HUGE_VAL) gives the default, as an invalid text does;
 //  - WriteFixed must give exactly std::to_chars' fixed text, WriteFixedField the same text
 //    right-aligned to the writer's width, and FormatGeneral must read back;
+//  - WriteShortest must read back exactly (with StrToFloatDefault and strtod) and have the
+//    significant digits of std::to_chars' shortest scientific text;
 //  - ExtractToken/NextToken must split the text as a direct scan does.
 // The first input byte selects the delimiters and the decimals; the rest is the text.
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
@@ -111,6 +114,48 @@ void CheckFormats(const std::uint8_t* bytes, int decimals) {
   }
 }
 
+// The significant digits of a number text (no leading or trailing zeros) and the decimal
+// exponent of the first one.
+std::pair<std::string, int> Significant(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  int written = 0;
+  const std::size_t e = text.find('e');
+  if (e != std::string_view::npos) {
+    const char* from = text.data() + e + 1;
+    if (*from == '+') ++from;
+    std::from_chars(from, text.data() + text.size(), written);
+    text = text.substr(0, e);
+  }
+  const std::size_t dot = std::min(text.find('.'), text.size());
+  std::string digits;
+  int exponent = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == dot || (digits.empty() && text[i] == '0')) continue;
+    if (digits.empty()) exponent = static_cast<int>(dot) - static_cast<int>(i) - (i < dot ? 1 : 0) + written;
+    digits += text[i];
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return {digits, exponent};
+}
+
+void CheckShortest(const std::uint8_t* bytes) {
+  double value;
+  std::memcpy(&value, bytes, sizeof value);
+  char mine[lodrin::kMaxShortestChars];
+  const char* end = lodrin::WriteShortest(mine, value);
+  if (end < mine || static_cast<std::size_t>(end - mine) > lodrin::kMaxShortestChars) std::abort();
+  const std::string text(mine, static_cast<std::size_t>(end - mine));
+  if (!std::isfinite(value)) {
+    if (text != (std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf")) std::abort();
+    return;
+  }
+  if (!SameBits(lodrin::StrToFloatDefault(text, std::nan("")), value)) std::abort();
+  if (!SameBits(std::strtod(text.c_str(), nullptr), value)) std::abort();
+  char reference[64];
+  const auto ref = std::to_chars(reference, reference + sizeof reference, value, std::chars_format::scientific);
+  if (Significant(text) != Significant(std::string_view(reference, ref.ptr))) std::abort();
+}
+
 void CheckTokens(std::string_view text, std::string_view delimiters) {
   auto isDelimiter = [&](char c) { return delimiters.find(c) != std::string_view::npos; };
   // Reference split.
@@ -147,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   CheckNumber(text);
   if (size >= 9) CheckFormats(data + 1, control % (lodrin::kMaxDecimals + 1));
+  if (size >= 9) CheckShortest(data + 1);
   static constexpr std::string_view kDelimiterSets[] = {lodrin::kGcpDelimiters, ",", " \t,;", "", std::string_view("\0", 1)};
   CheckTokens(text, kDelimiterSets[(control >> 4) % std::size(kDelimiterSets)]);
   return 0;
