@@ -703,42 +703,66 @@ Neighbours NeighboursAt(const char (&digits)[18], int exponent, bool sticky, int
 
 // The shortest text of any finite nonzero magnitude: for p = 1..17 significant digits, the two
 // neighbours of p digits are the nearest texts of that length on either side, so some text of
-// p digits reads back exactly when one of them does; the fewest such p is found by bisection
-// (whatever reads back with p digits does with p + 1), and at that p the nearer neighbour that
-// reads back is taken. 17 digits always read back.
+// p digits reads back exactly when one of them does, and whatever reads back with p digits does
+// with p + 1. Most values that miss the fast path need 16 or 17 digits, so 15 and 16 are tried
+// first and fewer digits are found by bisection below 15. The nearer neighbour of 17 digits is
+// the correctly rounded text, which always reads back. At the fewest p, the nearer neighbour
+// that reads back is taken.
 char* WriteShortestExact(char* p, std::uint64_t mantissa, int exp2, double magnitude) {
   char digits[18];
   int exponent = 0;
   bool sticky = false;
   ExactDigits(mantissa, exp2, magnitude, digits, exponent, sticky);
-  auto works = [&](int count) {
-    const Neighbours n = NeighboursAt(digits, exponent, sticky, count);
-    return n.exact || ReadsBack(n.below, count, exponent, magnitude) ||
-           ReadsBack(n.above, count, n.aboveExponent, magnitude);
+  struct Judged {
+    Neighbours n;
+    bool belowOk = false;
+    bool aboveOk = false;
+    bool Works() const { return belowOk || aboveOk; }
   };
-  int low = 1;
-  int high = 17;
-  while (low < high) {
-    const int mid = (low + high) / 2;
-    if (works(mid)) {
-      high = mid;
+  auto judge = [&](int count) {
+    Judged j{NeighboursAt(digits, exponent, sticky, count)};
+    if (j.n.exact) {
+      j.belowOk = true;
+    } else if (count == 17) {
+      j.belowOk = j.n.order < 0 || (j.n.order == 0 && (j.n.below[16] - '0') % 2 == 0);
+      j.aboveOk = !j.belowOk;
     } else {
-      low = mid + 1;
+      j.belowOk = ReadsBack(j.n.below, count, exponent, magnitude);
+      j.aboveOk = ReadsBack(j.n.above, count, j.n.aboveExponent, magnitude);
+    }
+    return j;
+  };
+  int count = 15;
+  Judged best = judge(count);
+  if (best.Works()) {
+    int low = 1;
+    int high = 15;
+    while (low < high) {
+      const int mid = (low + high) / 2;
+      const Judged j = judge(mid);
+      if (j.Works()) {
+        high = mid;
+        best = j;
+      } else {
+        low = mid + 1;
+      }
+    }
+    count = high;
+  } else {
+    count = 16;
+    best = judge(count);
+    if (!best.Works()) {
+      count = 17;
+      best = judge(count);
     }
   }
-  const Neighbours n = NeighboursAt(digits, exponent, sticky, low);
-  bool takeBelow = true;
-  if (!n.exact) {
-    const bool belowOk = ReadsBack(n.below, low, exponent, magnitude);
-    const bool aboveOk = ReadsBack(n.above, low, n.aboveExponent, magnitude);
-    if (belowOk && aboveOk) {
-      // The nearer one; on a tie the one with an even last digit.
-      takeBelow = n.order < 0 || (n.order == 0 && (n.below[low - 1] - '0') % 2 == 0);
-    } else {
-      takeBelow = belowOk;
-    }
+  const Neighbours& n = best.n;
+  bool takeBelow = best.belowOk;
+  if (best.belowOk && best.aboveOk) {
+    // The nearer one; on a tie the one with an even last digit.
+    takeBelow = n.order < 0 || (n.order == 0 && (n.below[count - 1] - '0') % 2 == 0);
   }
-  return takeBelow ? WriteNotation(p, n.below, low, exponent) : WriteNotation(p, n.above, low, n.aboveExponent);
+  return takeBelow ? WriteNotation(p, n.below, count, exponent) : WriteNotation(p, n.above, count, n.aboveExponent);
 }
 
 }  // namespace
