@@ -2,12 +2,14 @@
 // (with StrToFloatDefault and with strtod) and has the digits of std::to_chars' shortest form.
 #include "gcp/NumberText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
