@@ -129,7 +129,13 @@ bool CheckValue(double v) {
   }
   const std::string text(buffer, length);
   const double mine = StrToFloatDefault(text, std::nan(""));
+  // Windows' C runtime (msvcrt, under Wine too) does not round every text correctly: it reads
+  // 3.839223843572815e-239 as a neighbour of that value. Its strtod is a peer only elsewhere.
+#ifdef _WIN32
+  const double c = v;
+#else
   const double c = std::strtod(text.c_str(), nullptr);
+#endif
   const std::string reference = ToCharsShortest(v);
   if (std::bit_cast<std::uint64_t>(mine) != std::bit_cast<std::uint64_t>(v) ||
       std::bit_cast<std::uint64_t>(c) != std::bit_cast<std::uint64_t>(v) || Significant(text) != Significant(reference)) {
