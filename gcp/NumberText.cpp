@@ -180,32 +180,34 @@ constexpr std::uint64_t kPow10[kMaxDecimals + 1] = {1,       10,       100,     
   return true;
 }
 
+// 10^0 to 10^19: every power of ten a 64-bit integer holds.
+constexpr std::uint64_t kPow10To19[20] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+
 // The number of decimal digits of v (1 for 0).
 int DigitCount(std::uint64_t v) {
-  static constexpr std::uint64_t kPowers[20] = {1ULL,
-                                                10ULL,
-                                                100ULL,
-                                                1000ULL,
-                                                10000ULL,
-                                                100000ULL,
-                                                1000000ULL,
-                                                10000000ULL,
-                                                100000000ULL,
-                                                1000000000ULL,
-                                                10000000000ULL,
-                                                100000000000ULL,
-                                                1000000000000ULL,
-                                                10000000000000ULL,
-                                                100000000000000ULL,
-                                                1000000000000000ULL,
-                                                10000000000000000ULL,
-                                                100000000000000000ULL,
-                                                1000000000000000000ULL,
-                                                10000000000000000000ULL};
   v |= 1;
   // floor(log10(2^bits)) is the digit count less one, or one less again.
   const int estimate = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-  return estimate + (v >= kPowers[estimate] ? 1 : 0);
+  return estimate + (v >= kPow10To19[estimate] ? 1 : 0);
 }
 
 // Writes the text of scaled / 10^decimals with `decimals` digits after '.' (none and no '.'
@@ -429,26 +431,6 @@ namespace {
 
 __extension__ using UInt128 = unsigned __int128;
 
-constexpr std::uint64_t kPow10To19[20] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL,
-                                          1000000000000000000ULL,
-                                          10000000000000000000ULL};
 // The same powers as doubles, all exact.
 constexpr double kPow10Double[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
