@@ -53,6 +53,9 @@ struct ConvertResult {
   ConvertFailure failure = ConvertFailure::kNone;
   std::uint64_t points = 0;         // points converted; 0 after a failure
   std::vector<std::string> report;  // what was noticed besides the points (ConvertOptions::report)
+  // The items of the report that --strict refuses (what was passed over or lost), joined with
+  // "; "; empty when there are none or no report was gathered.
+  std::string passedOver;
   std::string failedFile;           // the file a failure concerns; empty when none
   int systemCode = 0;               // the system's error code of that failure; 0 when none
   std::int32_t shapeType = -1;      // a shape input's type from its header; -1 when not read

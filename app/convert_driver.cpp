@@ -95,7 +95,10 @@ ConvertResult Completed(const PointSource& source, std::uint64_t points, Noticed
   result.status = kSuccessfulFinish;
   result.points = points;
   result.shapeType = source.Info().shapeType;
-  if (options.report) result.report = std::move(noticed.texts);
+  if (options.report) {
+    result.report = std::move(noticed.texts);
+    result.passedOver = std::move(noticed.refused);
+  }
   if (options.progress) options.progress(points, points);
   return result;
 }

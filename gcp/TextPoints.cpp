@@ -1,0 +1,136 @@
+#include "gcp/TextPoints.h"
+
+#include "gcp/NumberText.h"
+#include "platform/errors.h"
+#include "support/helpers.h"
+
+namespace lodrin {
+
+namespace {
+// Text goes to the file in blocks of this size.
+constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
+}  // namespace
+
+void NoticedLines::Add(std::string_view what, std::uint64_t line, bool strict) {
+  Kind* kind = nullptr;
+  for (Kind& k : kinds_)
+    if (k.what == what) kind = &k;
+  if (kind == nullptr) kind = &kinds_.emplace_back(Kind{std::string(what), strict, 0, {}});
+  ++kind->count;
+  if (kind->lines.size() < kListedLines && (kind->lines.empty() || kind->lines.back() != line))
+    kind->lines.push_back(line);
+}
+
+void NoticedLines::Report(std::vector<ReportItem>& items) const {
+  for (const Kind& kind : kinds_) {
+    std::string text = kind.what + ": " + std::to_string(kind.count) + (kind.count == 1 ? " line (" : " lines (");
+    for (std::size_t i = 0; i < kind.lines.size(); ++i) text += (i ? ", " : "") + std::to_string(kind.lines[i]);
+    text += kind.count > kind.lines.size() ? ", ...)" : ")";
+    items.push_back({std::move(text), kind.strict});
+  }
+}
+
+bool TextPointSource::OpenFile() {
+  try {
+    reader_.emplace(path_);
+  } catch (const ELodrinError& error) {
+    return ReadFailure(error.what());
+  }
+  size_ = reader_->FileSize();
+  reader_->SkipByteOrderMark();
+  return true;
+}
+
+std::uint64_t TextPointSource::Done() const {
+  return reader_ ? static_cast<std::uint64_t>(reader_->Position() + 1) : 0;
+}
+
+bool TextPointSource::NextLine(std::string_view& line) {
+  try {
+    if (!reader_->NextLineView(line, scratch_)) return false;
+  } catch (const ELodrinError& error) {
+    return ReadFailure(error.what());
+  }
+  ++lineNumber_;
+  return true;
+}
+
+void TextPointSource::Rewind() {
+  reader_->Reset();
+  reader_->SkipByteOrderMark();
+  lineNumber_ = 0;
+}
+
+bool TextPointSource::LineFailure(std::uint64_t line, std::string_view what) {
+  return Fail(ConvertFailure::kInputUnreadable,
+              "Cannot read the " + kind_ + " " + path_ + ": line " + std::to_string(line) + ": " +
+                  std::string(what),
+              path_);
+}
+
+bool TextPointSource::FileFailure(std::string_view what) {
+  return Fail(ConvertFailure::kInputUnreadable, "Cannot read the " + kind_ + " " + path_ + ": " + std::string(what),
+              path_);
+}
+
+// The line reader's reasons say little to a user but for a file that changed.
+bool TextPointSource::ReadFailure(const std::string& reason) {
+  if (!FileExists(path_))
+    return Fail(ConvertFailure::kInputMissing, "Cannot read the " + kind_ + ": " + path_ + " does not exist", path_);
+  if (reason == kFileChangedMessage)
+    return Fail(ConvertFailure::kInputChanged, "Cannot read the " + kind_ + " " + path_ + ": " + kFileChangedMessage,
+                path_);
+  return Fail(ConvertFailure::kInputUnreadable,
+              "Cannot read the " + kind_ + " " + path_ + ": it is empty or cannot be read", path_);
+}
+
+bool TextPointSink::Create() {
+  try {
+    file_.Create(path_);
+  } catch (const EInOutError& error) {
+    return WriteFailure(error.Code(), error.what());
+  }
+  created_ = true;
+  block_.reserve(kWriteBlock + 4096);
+  return true;
+}
+
+void TextPointSink::AddNumber(double value) {
+  char text[kMaxShortestChars];
+  line_.append(text, WriteShortest(text, value));
+}
+
+bool TextPointSink::EndLine(std::string_view lineEnd) {
+  line_.append(lineEnd);
+  block_.append(line_);
+  line_.clear();
+  return block_.size() < kWriteBlock || Flush();
+}
+
+bool TextPointSink::Flush() {
+  try {
+    file_.Write(block_);
+  } catch (const EInOutError& error) {
+    return WriteFailure(error.Code(), error.what());
+  }
+  block_.clear();
+  return true;
+}
+
+bool TextPointSink::Commit() {
+  if (!created_) return Fail(ConvertFailure::kOutput, "Cannot write the output file " + path_, path_);
+  if (!Flush()) return false;
+  try {
+    file_.Close();
+  } catch (const EInOutError& error) {
+    return WriteFailure(error.Code(), error.what());
+  }
+  return true;
+}
+
+bool TextPointSink::WriteFailure(int code, const std::string& message) {
+  file_.Discard();
+  return Fail(ConvertFailure::kOutput, "Cannot write the output file " + path_ + ": " + message, path_, code);
+}
+
+}  // namespace lodrin
