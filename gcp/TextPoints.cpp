@@ -1,5 +1,7 @@
 #include "gcp/TextPoints.h"
 
+#include <algorithm>
+
 #include "gcp/NumberText.h"
 #include "platform/errors.h"
 #include "support/helpers.h"
@@ -7,7 +9,8 @@
 namespace lodrin {
 
 namespace {
-// Text goes to the file in blocks of this size.
+// Text goes to the file in blocks of this size. The block grows as lines come, so that a
+// small file takes no large buffer.
 constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
 }  // namespace
 
@@ -42,13 +45,20 @@ bool TextPointSource::OpenFile() {
 }
 
 std::uint64_t TextPointSource::Done() const {
-  return reader_ ? static_cast<std::uint64_t>(reader_->Position() + 1) : 0;
+  return reader_ ? std::min(static_cast<std::uint64_t>(reader_->Position() + 1), size_) : 0;
 }
 
+// The end stays the end: after an end mark (byte 26 at the start of a line) the line reader
+// would go on past it if asked again.
 bool TextPointSource::NextLine(std::string_view& line) {
+  if (ended_) return false;
   try {
-    if (!reader_->NextLineView(line, scratch_)) return false;
+    if (!reader_->NextLineView(line, scratch_)) {
+      ended_ = true;
+      return false;
+    }
   } catch (const ELodrinError& error) {
+    ended_ = true;
     return ReadFailure(error.what());
   }
   ++lineNumber_;
@@ -59,6 +69,7 @@ void TextPointSource::Rewind() {
   reader_->Reset();
   reader_->SkipByteOrderMark();
   lineNumber_ = 0;
+  ended_ = false;
 }
 
 bool TextPointSource::LineFailure(std::uint64_t line, std::string_view what) {
@@ -91,7 +102,6 @@ bool TextPointSink::Create() {
     return WriteFailure(error.Code(), error.what());
   }
   created_ = true;
-  block_.reserve(kWriteBlock + 4096);
   return true;
 }
 

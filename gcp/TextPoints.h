@@ -79,6 +79,7 @@ class TextPointSource : public PointSource {
   std::string scratch_;
   std::uint64_t size_ = 0;
   std::uint64_t lineNumber_ = 0;
+  bool ended_ = false;
 };
 
 // A control point file of text written point by point. Subclasses write their header in Begin
