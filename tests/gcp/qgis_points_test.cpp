@@ -178,17 +178,34 @@ TEST_F(QgisPointsTest, ReadsTheFormsQgisHasWritten) {
   }
 }
 
-TEST_F(QgisPointsTest, ManyPointsAreNamedByRunningNumbers) {
-  std::string text = "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n";
-  for (int i = 0; i < 1234; ++i) text += std::to_string(i) + ",0,0,0,1,0,0,0\n";
-  const std::string path = File("many.points");
-  WriteText(path, text);
-  const Read read = ReadPoints(path);
-  ASSERT_EQ(read.points.size(), 1234u);
-  for (std::size_t i = 0; i < read.points.size(); ++i) {
-    EXPECT_EQ(read.points[i].name, std::to_string(i + 1));
-    EXPECT_EQ(read.points[i].mapX, static_cast<double>(i));
+// More points than the writer's block and the reader's window hold: every line whole, the
+// names running on, and the progress within the file's size.
+TEST_F(QgisPointsTest, ManyPointsCrossTheBlocks) {
+  std::vector<OwnedPoint> points;
+  for (int i = 0; i < 30000; ++i) {
+    const double v = 1 + i + 0.1 * i;
+    points.push_back({std::to_string(i + 1), i % 7 != 0, v, -v / 3, v * 1e5, v / 1e5, 0});
   }
+  const std::string path = File("many.points");
+  const Written written = WritePoints(path, "", points);
+  ASSERT_TRUE(written.ok) << written.failure.status;
+  EXPECT_TRUE(written.report.empty());
+  ASSERT_GT(std::filesystem::file_size(path), std::uintmax_t{3} << 18);
+
+  QgisPointsSource source(path);
+  PointSource& s = source;
+  ASSERT_TRUE(s.Open({true, false}));
+  EXPECT_EQ(s.Total(), std::filesystem::file_size(path));
+  ControlPoint p;
+  std::size_t i = 0;
+  for (; s.Next(p); ++i) {
+    ASSERT_LT(i, points.size());
+    const OwnedPoint& q = points[i];
+    ASSERT_EQ((OwnedPoint{std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}), q);
+    EXPECT_LE(s.Done(), s.Total());
+  }
+  EXPECT_EQ(i, points.size());
+  EXPECT_EQ(s.Failure().kind, ConvertFailure::kNone);
 }
 
 // A bad line fails the whole file with its line number, after the points before it.
