@@ -82,8 +82,9 @@ QgisPointsSource::QgisPointsSource(std::string path) : TextPointSource(std::move
 
 // Reads up to the first point's line: the coordinate system is known when the sink begins.
 // Empty lines are passed over here too: the first line with text is the "#CRS:" line when it
-// starts so, and the header is the first line with text that is not that one. The header is never read as a point, as
-// in QGIS; when it does read as one (a file written without its header), that is reported.
+// starts so, and the header is the first line with text that is not that one. The header is
+// never read as a point, as in QGIS; when it does read as one (a file written without its
+// header), that is reported.
 bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
   // Every field is read whatever the request: a bad one fails the file either way.
   if (!OpenFile()) return false;
