@@ -180,7 +180,8 @@ bool QgisPointsSink::Put(const ControlPoint& point) {
   }
   char number[24];
   const auto written = std::to_chars(number, number + sizeof number, count_);
-  if (point.name != std::string_view(number, static_cast<std::size_t>(written.ptr - number))) namesLost_ = true;
+  if (point.name != std::string_view(number, static_cast<std::size_t>(written.ptr - number)))
+    namesLost_ = true;
   if (point.mapZ != 0) zLost_ = true;
 
   AddNumber(point.mapX);

@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!s.Commit()) std::abort();
   }
   const Read again = ReadAll(output);
-  if (again.failure.kind != lodrin::ConvertFailure::kNone || !again.report.empty() || again.points != read.points)
+  if (again.failure.kind != lodrin::ConvertFailure::kNone || !again.report.empty() ||
+      again.points != read.points)
     std::abort();
   const std::string crs = lodrin::IsWkt(read.coordinateSystem) ? lodrin::OneLine(read.coordinateSystem) : "";
   if (again.coordinateSystem != crs) std::abort();

@@ -38,8 +38,8 @@ struct OwnedPoint {
            bits(a.mapZ) == bits(b.mapZ);
   }
   friend std::ostream& operator<<(std::ostream& out, const OwnedPoint& p) {
-    return out << '{' << p.name << ' ' << p.enabled << ' ' << p.imageX << ' ' << p.imageY << ' ' << p.mapX << ' '
-               << p.mapY << ' ' << p.mapZ << '}';
+    return out << '{' << p.name << ' ' << p.enabled << ' ' << p.imageX << ' ' << p.imageY << ' ' << p.mapX
+               << ' ' << p.mapY << ' ' << p.mapZ << '}';
   }
 };
 
@@ -60,7 +60,8 @@ Read ReadPoints(const std::string& path) {
   read.coordinateSystem = s.Info().coordinateSystem;
   if (read.opened) {
     ControlPoint p;
-    while (s.Next(p)) read.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
+    while (s.Next(p))
+      read.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
     EXPECT_FALSE(s.Next(p));  // the end stays the end
     EXPECT_TRUE(s.Failure().kind != ConvertFailure::kNone || s.Finish());
   }
@@ -128,12 +129,15 @@ TEST_F(QgisPointsTest, ReadsTheFormsQgisHasWritten) {
        "512345.5,5123456.75,10.5,-20.25,1,nan,nan,nan\n512400,5123400,300,-400,0,inf,,x\n",
        "", two},
       {"QGIS 2 with five columns",
-       "mapX,mapY,pixelX,pixelY,enable\n512345.5,5123456.75,10.5,-20.25,1\n512400,5123400,300,-400,0\n", "", two},
+       "mapX,mapY,pixelX,pixelY,enable\n"
+       "512345.5,5123456.75,10.5,-20.25,1\n512400,5123400,300,-400,0\n",
+       "", two},
       {"the first Georeferencer: tabs and four columns",
        "mapX\tmapY\tpixelX\tpixelY\n512345.5\t5123456.75\t10.5\t-20.25\n512400\t5123400\t300\t-400\n", "",
        twoEnabled},
       {"tabs and five columns",
-       "mapX\tmapY\tpixelX\tpixelY\tenable\n512345.5\t5123456.75\t10.5\t-20.25\t1\n512400\t5123400\t300\t-400\t0\n",
+       "mapX\tmapY\tpixelX\tpixelY\tenable\n"
+       "512345.5\t5123456.75\t10.5\t-20.25\t1\n512400\t5123400\t300\t-400\t0\n",
        "", two},
       {"four columns with commas: enabled",
        "mapX,mapY,pixelX,pixelY\n512345.5,5123456.75,10.5,-20.25\n512400,5123400,300,-400\n", "", twoEnabled},
@@ -156,13 +160,16 @@ TEST_F(QgisPointsTest, ReadsTheFormsQgisHasWritten) {
        "512345.5,5123456.75,10.5,-20.25,1,0,0,0\n \t\n512400,5123400,300,-400,0,0,0,0\n\n\n",
        "", two},
       {"blanks around fields",
-       "mapX,mapY,sourceX,sourceY,enable\n 512345.5 , 5123456.75,10.5 ,-20.25, 1\n512400,5123400,300,-400,0 \n", "",
-       two},
+       "mapX,mapY,sourceX,sourceY,enable\n"
+       " 512345.5 , 5123456.75,10.5 ,-20.25, 1\n512400,5123400,300,-400,0 \n",
+       "", two},
       {"numbers in every spelling QGIS may have written",
        "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n5.123455e5,5123456.75E0,+10.5,-2.025e1,1,0,0,0\n"
        "512400.000,5123400.,300,-4e2,0,0,0,0\n",
        "", two},
-      {"an image row 0 of either sign reads as line 0", "mapX,mapY,sourceX,sourceY\n1,2,3,0\n1,2,-0,-0\n", "",
+      {"an image row 0 of either sign reads as line 0",
+       "mapX,mapY,sourceX,sourceY\n1,2,3,0\n1,2,-0,-0\n",
+       "",
        {{"1", true, 3, 0.0, 1, 2, 0}, {"2", true, -0.0, 0.0, 1, 2, 0}}},
   };
   for (const Case& c : cases) {
@@ -251,7 +258,8 @@ TEST_F(QgisPointsTest, EmptyAndMissingFilesFailAtOpen) {
   Read read = ReadPoints(empty);
   EXPECT_FALSE(read.opened);
   EXPECT_EQ(read.failure.kind, ConvertFailure::kInputUnreadable);
-  EXPECT_EQ(read.failure.status, "Cannot read the QGIS points file " + empty + ": it is empty or cannot be read");
+  EXPECT_EQ(read.failure.status,
+            "Cannot read the QGIS points file " + empty + ": it is empty or cannot be read");
 
   const std::string missing = File("missing.points");
   read = ReadPoints(missing);
@@ -262,10 +270,11 @@ TEST_F(QgisPointsTest, EmptyAndMissingFilesFailAtOpen) {
 
 // The source does not fail for a file without points; the conversion says it holds none.
 TEST_F(QgisPointsTest, AHeaderAloneGivesNoPoints) {
-  for (const std::string& text : std::vector<std::string>{"mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n",
-                                 "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n\n\r\n",
-                                 std::string("#CRS: ") + kWkt + "\nmapX,mapY,sourceX,sourceY,enable,dX,dY,residual",
-                                 std::string("#CRS: ") + kWkt + "\n", "\n\n", "\xEF\xBB\xBF"}) {
+  for (const std::string& text : std::vector<std::string>{
+           "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n",
+           "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n\n\r\n",
+           std::string("#CRS: ") + kWkt + "\nmapX,mapY,sourceX,sourceY,enable,dX,dY,residual",
+           std::string("#CRS: ") + kWkt + "\n", "\n\n", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(text);
     const std::string path = File("header.points");
     WriteText(path, text);
@@ -294,9 +303,10 @@ TEST_F(QgisPointsTest, WhatIsPassedOverIsReported) {
   ASSERT_EQ(read.points.size(), 4u);
   EXPECT_EQ(read.points[0], (OwnedPoint{"1", true, 7, 8, 5, 6, 0}));
   EXPECT_EQ(read.points[2], (OwnedPoint{"3", false, 15, 16, 13, 14, 0}));
-  EXPECT_EQ(Texts(read.report, true),
-            (std::vector<std::string>{"a point's line taken for the header, as QGIS does, and skipped: 1 line (1)",
-                                      "fields past the 8th ignored: 3 lines (2, 4, 5)"}));
+  EXPECT_EQ(
+      Texts(read.report, true),
+      (std::vector<std::string>{"a point's line taken for the header, as QGIS does, and skipped: 1 line (1)",
+                                "fields past the 8th ignored: 3 lines (2, 4, 5)"}));
 }
 
 TEST_F(QgisPointsTest, WritesTheBytesQgisReads) {
@@ -329,11 +339,16 @@ TEST_F(QgisPointsTest, WhatTheFileCannotHoldIsReported) {
   } cases[] = {
       {kWkt, {{"1", true, 0, 0, 1, 2, 0}, {"2", true, 0, 0, 1, 2, -0.0}}, {}},
       {"", {}, {}},
-      {"", {{"1", true, 0, 0, 1, 2, 0}, {"B", true, 0, 0, 1, 2, 0}}, {"names not kept: a .points file holds none"}},
+      {"",
+       {{"1", true, 0, 0, 1, 2, 0}, {"B", true, 0, 0, 1, 2, 0}},
+       {"names not kept: a .points file holds none"}},
       {"", {{"01", true, 0, 0, 1, 2, 0}}, {"names not kept: a .points file holds none"}},
       {"", {{"", true, 0, 0, 1, 2, 0}}, {"names not kept: a .points file holds none"}},
-      {"", {{"1", true, 0, 0, 1, 2, 0}, {"2", true, 0, 0, 1, 2, 3.5}}, {"Z not kept: a .points file holds none"}},
-      {"", {{"1", true, 0, 0, 1, 2, std::numeric_limits<double>::quiet_NaN()}},
+      {"",
+       {{"1", true, 0, 0, 1, 2, 0}, {"2", true, 0, 0, 1, 2, 3.5}},
+       {"Z not kept: a .points file holds none"}},
+      {"",
+       {{"1", true, 0, 0, 1, 2, std::numeric_limits<double>::quiet_NaN()}},
        {"Z not kept: a .points file holds none"}},
       {"", {{"A", true, 0, 0, 1, 2, 1}}, {"names and Z not kept: a .points file holds neither"}},
       {"EPSG:4326",
@@ -371,8 +386,8 @@ TEST_F(QgisPointsTest, NonFiniteValuesFailTheOutput) {
     const Written written = WritePoints(path, "", {{"1", true, 1, 2, 3, 4, 0}, c.bad});
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
-    EXPECT_EQ(written.failure.status,
-              "Cannot write the output file " + path + ": " + c.why + ", a .points file holds only finite numbers");
+    EXPECT_EQ(written.failure.status, "Cannot write the output file " + path + ": " + c.why +
+                                          ", a .points file holds only finite numbers");
     EXPECT_EQ(written.failure.file, path);
     EXPECT_FALSE(std::filesystem::exists(path));
   }
@@ -382,8 +397,9 @@ TEST_F(QgisPointsTest, NonFiniteValuesFailTheOutput) {
 // the running numbers and Z as 0, as reported. An image line of -0 is written as row 0 and
 // reads back as 0.
 TEST_F(QgisPointsTest, RoundTripKeepsEveryValueTheFileHolds) {
-  const std::vector<double> values = {0.1,   1e-7, 123456789.123456789, -0.0, 5e-324, 0.0, -2.2250738585072014e-308,
-                                      1e300, -1e16, 4503599627370497.0, 1.7976931348623157e308, 1.0 / 3};
+  const std::vector<double> values = {
+      0.1,   1e-7,  123456789.123456789, -0.0, 5e-324, 0.0, -2.2250738585072014e-308,  // zeros, subnormals
+      1e300, -1e16, 4503599627370497.0,  1.7976931348623157e308, 1.0 / 3};
   std::vector<OwnedPoint> points;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
