@@ -415,6 +415,15 @@ TEST_F(QgisPointsTest, NonFiniteValuesFailTheOutput) {
   }
 }
 
+TEST_F(QgisPointsTest, AnOutputThatCannotBeCreatedFails) {
+  const std::string path = File("no such folder/out.points");
+  const Written written = WritePoints(path, "", {{"1", true, 1, 2, 3, 4, 0}});
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
+  EXPECT_TRUE(written.failure.status.starts_with("Cannot write the output file " + path)) << written.failure.status;
+  EXPECT_EQ(written.failure.file, path);
+}
+
 // Written and read back: every value the file holds comes back bit for bit; names come back as
 // the running numbers and Z as 0, as reported. An image line of -0 is written as row 0 and
 // reads back as 0.
