@@ -15,15 +15,15 @@ namespace {
 
 constexpr const char* kHeader = "name,used,image_x,image_y,x,y,z";
 
-// The names each field's column goes by (compared without letter case), the first the one
-// the writer uses.
+// The names each field's column goes by (letter case is ignored), the first the one the writer
+// uses.
 constexpr std::array<std::array<std::string_view, 3>, CsvPointsSource::kFieldCount> kColumnNames = {{
     {"name", "id", "label"},
     {"used", "enabled", "enable"},
-    {"image_x", "pixel", "sourcex"},
-    {"image_y", "line", "sourcey"},
-    {"x", "mapx", "easting"},
-    {"y", "mapy", "northing"},
+    {"image_x", "pixel", "sourceX"},
+    {"image_y", "line", "sourceY"},
+    {"x", "mapX", "easting"},
+    {"y", "mapY", "northing"},
     {"z", "elevation", "height"},
 }};
 
@@ -142,7 +142,7 @@ bool CsvPointsSource::Open(const ReadRequest& /*request*/) {
     std::size_t field = kFieldCount;
     for (std::size_t f = 0; f < kFieldCount && field == kFieldCount; ++f)
       for (std::string_view name : kColumnNames[f])
-        if (lower == name) field = f;
+        if (lower == Lower(name)) field = f;
     if (field == kFieldCount) {
       unknown += (unknown.empty() ? "" : ", ") + (header.empty() ? std::string("(unnamed)") : Quoted(header));
       continue;
