@@ -176,6 +176,20 @@ double XmlNumber(std::string_view text) {
 
 // ---------------------------------------------------------------------------------------------
 
+void NoticedOnce::Add(std::string_view what, std::uint64_t line) {
+  for (auto& [kind, last] : last_) {
+    if (kind != what) continue;
+    if (last == line) return;
+    last = line;
+    lines_.Add(what, line);
+    return;
+  }
+  last_.emplace_back(std::string(what), line);
+  lines_.Add(what, line);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 GdalOptionFileSource::GdalOptionFileSource(std::string path) : TextPointSource(std::move(path), "GDAL option file") {}
 
 bool GdalOptionFileSource::Open(const ReadRequest&) {
@@ -391,7 +405,9 @@ bool GdalXmlSource::NextTag(Tag& tag) {
     const std::size_t lt = text.find('<', pos_);
     if (lt == std::string_view::npos) {
       MoveTo(text.size());
-      if (!open_.empty()) return Failed("the file ends before </" + std::string(open_.back().substr(0, 40)) + ">");
+      // Every line of the text ends in LF: the last one is the line before line_.
+      if (!open_.empty())
+        return LineFailure(line_ - 1, "the file ends before </" + std::string(open_.back().substr(0, 40)) + ">");
       return false;
     }
     MoveTo(lt);
@@ -451,9 +467,10 @@ bool GdalXmlSource::NextTag(Tag& tag) {
     if (pos_ == text.size() || text[pos_] != '>') return Failed("the end tag </" + std::string(tag.name.substr(0, 40)) + " is not closed");
     MoveTo(pos_ + 1);
     // Element names must match exactly, as XML requires.
-    if (open_.empty() || open_.back() != tag.name)
-      return LineFailure(tag.line, "</" + std::string(tag.name.substr(0, 40)) + "> closes no open element" +
-                                       (open_.empty() ? std::string() : " (<" + std::string(open_.back().substr(0, 40)) + "> is open)"));
+    if (open_.empty()) return LineFailure(tag.line, "</" + std::string(tag.name.substr(0, 40)) + "> closes no element");
+    if (open_.back() != tag.name)
+      return LineFailure(tag.line, "</" + std::string(tag.name.substr(0, 40)) + "> does not match the open <" +
+                                       std::string(open_.back().substr(0, 40)) + ">");
     open_.pop_back();
     tag.kind = Tag::kEnd;
     return true;

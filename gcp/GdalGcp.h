@@ -5,12 +5,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gcp/TextPoints.h"
 #include "support/PointStream.h"
 
 namespace lodrin {
+
+// NoticedLines that count lines, not occurrences: a line with three ignored options is one.
+class NoticedOnce {
+ public:
+  void Add(std::string_view what, std::uint64_t line);
+  void Report(std::vector<ReportItem>& items) const { lines_.Report(items); }
+
+ private:
+  NoticedLines lines_;
+  std::vector<std::pair<std::string, std::uint64_t>> last_;  // per kind, the line noticed last
+};
 
 // An option file, split into tokens as GDAL splits it: at blanks (not tabs), double quotes
 // around text with blanks (\" and \\ inside them stand for " and \), one line at a time; a line
@@ -45,7 +57,7 @@ class GdalOptionFileSource final : public TextPointSource {
   bool firstPass_ = true;
   std::uint64_t points_ = 0;
   std::string name_;
-  NoticedLines noticed_;
+  NoticedOnce noticed_;
 };
 
 // The GCP list of a GDAL XML file (.vrt, .aux.xml): <GCPList Projection="..."> with one
@@ -104,7 +116,7 @@ class GdalXmlSource final : public TextPointSource {
   Tag tag_;
   std::uint64_t points_ = 0;
   std::string name_;
-  NoticedLines noticed_;
+  NoticedOnce noticed_;
 };
 
 // An option file for gdal_translate --optfile: "-a_srs" with the coordinate system when one is
