@@ -532,6 +532,12 @@ bool GdalOptionFileSink::Begin(const PointSetInfo& info) {
   if (!Create()) return false;
   const std::string srs = GdalSrsText(info.coordinateSystem);
   if (srs.empty()) return true;
+  // An option file has no way to write a control character (byte 26 would even end the file
+  // for some readers), and no coordinate system holds one.
+  if (std::any_of(srs.begin(), srs.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    crsLost_ = true;
+    return true;
+  }
   Add("-a_srs ");
   Add(GdalQuoted(srs));
   return EndLine();
@@ -573,6 +579,8 @@ bool GdalOptionFileSink::Put(const ControlPoint& point) {
 }
 
 void GdalOptionFileSink::Report(std::vector<ReportItem>& items) const {
+  if (crsLost_)
+    items.push_back({"coordinate system not kept: it holds control characters, which a GDAL option file cannot", false});
   if (namesLost_) items.push_back({"names not kept: a GDAL option file holds none", false});
   if (disabled_ != 0)
     items.push_back({std::to_string(disabled_) + (disabled_ == 1 ? " disabled point" : " disabled points") +

@@ -127,13 +127,15 @@ class GdalOptionFileSink final : public TextPointSink {
 
   bool Begin(const PointSetInfo& info) override;
   bool Put(const ControlPoint& point) override;
-  // What the file could not hold: names other than the running numbers, disabled points.
+  // What the file could not hold: a coordinate system with control characters, names other
+  // than the running numbers, disabled points.
   void Report(std::vector<ReportItem>& items) const override;
 
  private:
   std::uint64_t points_ = 0;
   std::uint64_t disabled_ = 0;
   bool namesLost_ = false;
+  bool crsLost_ = false;
 };
 
 // The text as one double-quoted token of a GDAL option file: '"' and '\' escaped with '\'.

@@ -164,6 +164,11 @@ TEST_F(GdalGcpTest, WriterReportsOnlyWhatWasLost) {
   report.clear();
   ASSERT_EQ(Write(File("r.txt"), {{"01", true}}, "", &report), "");
   EXPECT_EQ(Joined(report), "names not kept: a GDAL option file holds none");
+  // Byte 26 would end the file for a reader of DOS text: the coordinate system is left out.
+  report.clear();
+  ASSERT_EQ(Write(File("r.txt"), {{"1", true}}, "GEOGCS[\"a\x1A\"]", &report), "");
+  EXPECT_EQ(testing::ReadText(File("r.txt")), "-gcp 0 0 0 0 0\n");
+  EXPECT_EQ(Joined(report), "coordinate system not kept: it holds control characters, which a GDAL option file cannot");
 }
 
 TEST_F(GdalGcpTest, WriterFailsOnAValueItCannotHoldAndLeavesNoFile) {
