@@ -1,4 +1,4 @@
-// Running a peer program from the dBase tests through the shell (the peer tests are Linux only).
+// Running a peer program from the tests through the shell (the peer tests are Linux only).
 #pragma once
 
 #include <array>
@@ -20,6 +20,13 @@ inline std::string RunCommand(const std::string& command, int& status) {
   while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
   status = ::pclose(pipe);
   return out;
+}
+
+// The standard output of a peer command given a minute at most, its error output dropped; empty
+// when it cannot run.
+inline std::string Capture(const std::string& command) {
+  int status = 0;
+  return RunCommand("timeout 60 " + command + " 2>/dev/null", status);
 }
 
 }  // namespace lodrin::testing

@@ -2,72 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
+#include "tests/dbase/run_command.h"
 
 namespace lodrin {
 namespace {
 
-// A point with its own copy of the name.
-struct Point {
-  std::string name;
-  bool enabled = true;
-  double imageX = 0, imageY = 0, mapX = 0, mapY = 0, mapZ = 0;
-};
+using Point = testing::OwnedPoint;
+using testing::BitsHex;
+using testing::Capture;
+using testing::ReportText;
+using testing::SamePoints;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-struct ReadResult {
-  bool ok = false;
-  std::vector<Point> points;
-  PointsFailure failure;
-  std::vector<ReportItem> report;
-};
-
-ReadResult ReadAll(const std::string& path) {
+testing::Read ReadAll(const std::string& path) {
   CsvPointsSource source(path);
-  ReadResult result;
-  ControlPoint p;
-  if (source.Open({})) {
-    while (source.Next(p))
-      result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-    result.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
-  }
-  result.failure = source.Failure();
-  source.Report(result.report);
-  return result;
+  return testing::ReadSource(source, {});
 }
 
-struct WriteResult {
-  bool ok = false;
-  PointsFailure failure;
-};
-
-WriteResult WriteAll(const std::string& path, const std::vector<Point>& points) {
+testing::Written WriteAll(const std::string& path, const std::vector<Point>& points) {
   CsvPointsSink sink(path);
-  WriteResult result;
-  result.ok = sink.Prepare() && sink.Begin({"EPSG:4326", -1});
-  for (const Point& p : points)
-    result.ok = result.ok && sink.Put({p.name, p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-  result.ok = result.ok && sink.Commit();
-  result.failure = sink.Failure();
-  std::vector<ReportItem> report;
-  sink.Report(report);
-  EXPECT_TRUE(report.empty());  // a CSV file holds every field
-  return result;
-}
-
-std::string ReportText(const std::vector<ReportItem>& items) {
-  std::string text;
-  for (const ReportItem& item : items) text += item.text + (item.refusedWhenStrict ? " [strict]" : "") + "\n";
-  return text;
+  const testing::Written written = testing::WriteSink(sink, {"EPSG:4326", -1}, points);
+  EXPECT_TRUE(written.report.empty());  // a CSV file holds every field
+  return written;
 }
 
 // name|used|imageX|imageY|x|y|z per point, numbers as the shortest text.
@@ -97,7 +60,7 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
       {"semi;colon 'single'", true, 1, 2, 3, 4, 5},
       {"end\x1a" "mark", true, 1, 2, 3, 4, 5},
   };
-  const WriteResult written = WriteAll(File("w.csv"), points);
+  const testing::Written written = WriteAll(File("w.csv"), points);
   ASSERT_TRUE(written.ok) << written.failure.status;
   EXPECT_EQ(testing::ReadText(File("w.csv")),
             "name,used,image_x,image_y,x,y,z\r\n"
@@ -111,7 +74,7 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
 }
 
 TEST_F(CsvPointsTest, ValuesThatAreNoNumbersAreNotWritten) {
-  const WriteResult written =
+  const testing::Written written =
       WriteAll(File("n.csv"), {{"P7", true, 1, std::numeric_limits<double>::infinity(), 3, 4, 5}});
   EXPECT_FALSE(written.ok);
   EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
@@ -152,7 +115,7 @@ TEST_F(CsvPointsTest, ColumnsAreFoundByTheirUsualNamesInAnyOrder) {
   };
   for (const Case& c : cases) {
     testing::WriteText(File("in.csv"), c.text);
-    const ReadResult read = ReadAll(File("in.csv"));
+    const testing::Read read = ReadAll(File("in.csv"));
     ASSERT_TRUE(read.ok) << c.text << "\n" << read.failure.status;
     EXPECT_EQ(Table(read.points), c.table) << c.text;
   }
@@ -166,7 +129,7 @@ TEST_F(CsvPointsTest, WhatIsPassedOverIsReportedWithItsLines) {
                      "1,2,,,3,,\n"
                      "\"1\",2,,,3,\"more\nlines\"\n"
                      "1,2\n");
-  const ReadResult read = ReadAll(File("r.csv"));
+  const testing::Read read = ReadAll(File("r.csv"));
   ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_EQ(read.points.size(), 5U);
   EXPECT_EQ(ReportText(read.report),
@@ -199,7 +162,7 @@ TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
   };
   for (const Case& c : cases) {
     testing::WriteText(File("bad.csv"), c.text);
-    const ReadResult read = ReadAll(File("bad.csv"));
+    const testing::Read read = ReadAll(File("bad.csv"));
     EXPECT_FALSE(read.ok) << c.text;
     EXPECT_EQ(read.failure.kind, ConvertFailure::kInputUnreadable) << c.text;
     EXPECT_EQ(read.failure.status, "Cannot read the CSV file " + File("bad.csv") + ": " + c.status);
@@ -221,40 +184,14 @@ std::vector<Point> RoundTripPoints() {
 TEST_F(CsvPointsTest, RoundTripKeepsEveryValueExactly) {
   const std::vector<Point> points = RoundTripPoints();
   ASSERT_TRUE(WriteAll(File("rt.csv"), points).ok);
-  const ReadResult read = ReadAll(File("rt.csv"));
+  const testing::Read read = ReadAll(File("rt.csv"));
   ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_TRUE(read.report.empty());
   ASSERT_EQ(read.points.size(), points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point& a = points[i];
-    const Point& b = read.points[i];
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.enabled, b.enabled);
-    for (auto field : {&Point::imageX, &Point::imageY, &Point::mapX, &Point::mapY, &Point::mapZ})
-      EXPECT_TRUE(SameBits(a.*field, b.*field)) << a.name << ": " << a.*field << " read as " << b.*field;
-  }
+  EXPECT_TRUE(SamePoints(read.points, points));  // names, flags and values bit for bit
 }
 
 #ifndef _WIN32
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string BitsHex(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-  return text;
-}
-
 // Python's csv module reads our file into the same fields: names with every byte (a CR in a
 // name included), the flag, and numbers that float() reads back to their bits.
 TEST_F(CsvPointsTest, PythonsCsvModuleReadsTheSameFields) {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "gcp/CrsText.h"
+#include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
 #include "tests/dbase/run_command.h"
 
@@ -23,57 +23,12 @@ using testing::RunCommand;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A point with its own name, to keep after the source moves on.
-struct Point {
-  std::string name;
-  bool enabled = true;
-  double imageX = 0, imageY = 0, mapX = 0, mapY = 0, mapZ = 0;
-};
+using Point = testing::OwnedPoint;
+using testing::Read;
+using testing::SameBits;
+using testing::SamePoints;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// Bit for bit, so that -0 and 0 differ.
-::testing::AssertionResult SamePoints(const std::vector<Point>& got, const std::vector<Point>& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << got.size() << " points, " << want.size() << " expected";
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    const Point& g = got[i];
-    const Point& w = want[i];
-    if (g.name != w.name || g.enabled != w.enabled || !SameBits(g.imageX, w.imageX) || !SameBits(g.imageY, w.imageY) ||
-        !SameBits(g.mapX, w.mapX) || !SameBits(g.mapY, w.mapY) || !SameBits(g.mapZ, w.mapZ)) {
-      std::ostringstream text;
-      text.precision(17);
-      text << "point " << i << ": got " << g.name << " " << g.enabled << " " << g.imageX << " " << g.imageY << " "
-           << g.mapX << " " << g.mapY << " " << g.mapZ << ", expected " << w.name << " " << w.enabled << " "
-           << w.imageX << " " << w.imageY << " " << w.mapX << " " << w.mapY << " " << w.mapZ;
-      return ::testing::AssertionFailure() << text.str();
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-struct Read {
-  bool ok = false;
-  std::vector<Point> points;
-  PointSetInfo info;
-  std::string status;
-  std::vector<ReportItem> report;
-};
-
-Read ReadAll(PointSource& source) {
-  Read read;
-  if (source.Open(ReadRequest{true, true})) {
-    ControlPoint p;
-    while (source.Next(p))
-      read.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-    EXPECT_FALSE(source.Next(p)) << "the end stays the end";
-    read.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
-  }
-  read.info = source.Info();
-  read.status = source.Failure().status;
-  source.Report(read.report);
-  return read;
-}
+Read ReadAll(PointSource& source) { return testing::ReadSource(source, ReadRequest{true, true}); }
 
 std::string Joined(const std::vector<ReportItem>& items) {
   std::string text;
@@ -89,12 +44,9 @@ class GdalGcpTest : public testing::TempDirTest {
     GdalOptionFileSink sink(path);
     PointSetInfo info;
     info.coordinateSystem = crs;
-    if (!sink.Prepare() || !sink.Begin(info)) return sink.Failure().status;
-    for (const Point& p : points)
-      if (!sink.Put(ControlPoint{p.name, p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}))
-        return sink.Failure().status;
-    if (!sink.Commit()) return sink.Failure().status;
-    if (report != nullptr) sink.Report(*report);
+    const testing::Written written = testing::WriteSink(sink, info, points);
+    if (!written.ok) return written.failure.status;
+    if (report != nullptr) report->insert(report->end(), written.report.begin(), written.report.end());
     return "";
   }
   Read ReadOptions(const std::string& text) {
@@ -231,9 +183,9 @@ TEST_F(GdalGcpTest, OptionFilesReadAsGdalSplitsThem) {
   };
   for (const Case& c : cases) {
     const Read read = ReadOptions(c.text);
-    ASSERT_TRUE(read.ok) << c.text << read.status;
+    ASSERT_TRUE(read.ok) << c.text << read.failure.status;
     EXPECT_TRUE(SamePoints(read.points, c.points)) << c.text;
-    EXPECT_EQ(read.info.coordinateSystem, c.crs) << c.text;
+    EXPECT_EQ(read.coordinateSystem, c.crs) << c.text;
     EXPECT_EQ(Joined(read.report), c.report) << c.text;
   }
 }
@@ -257,12 +209,12 @@ TEST_F(GdalGcpTest, OptionFileFailuresNameTheLine) {
   for (const Case& c : cases) {
     const Read read = ReadOptions(c.text);
     EXPECT_FALSE(read.ok) << c.text;
-    EXPECT_EQ(read.status, "Cannot read the GDAL option file " + File("in.txt") + ": " + c.what) << c.text;
+    EXPECT_EQ(read.failure.status, "Cannot read the GDAL option file " + File("in.txt") + ": " + c.what) << c.text;
     EXPECT_TRUE(read.points.empty()) << c.text;  // the file is read whole before the first point
   }
   testing::WriteText(File("empty.txt"), "");
   GdalOptionFileSource empty(File("empty.txt"));
-  EXPECT_EQ(ReadAll(empty).status, "Cannot read the GDAL option file " + File("empty.txt") + ": it is empty or cannot be read");
+  EXPECT_EQ(ReadAll(empty).failure.status, "Cannot read the GDAL option file " + File("empty.txt") + ": it is empty or cannot be read");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,9 +267,9 @@ TEST_F(GdalGcpTest, XmlGcpListsRead) {
   };
   for (const Case& c : cases) {
     const Read read = ReadXml(c.text);
-    ASSERT_TRUE(read.ok) << c.text << read.status;
+    ASSERT_TRUE(read.ok) << c.text << read.failure.status;
     EXPECT_TRUE(SamePoints(read.points, c.points)) << c.text;
-    EXPECT_EQ(read.info.coordinateSystem, c.crs) << c.text;
+    EXPECT_EQ(read.coordinateSystem, c.crs) << c.text;
     EXPECT_EQ(Joined(read.report), c.report) << c.text;
   }
 }
@@ -360,7 +312,7 @@ TEST_F(GdalGcpTest, XmlFailuresNameTheLine) {
   for (const Case& c : cases) {
     const Read read = ReadXml(c.text);
     EXPECT_FALSE(read.ok) << c.text;
-    EXPECT_EQ(read.status, "Cannot read the GDAL XML file " + File("in.vrt") + ": " + c.what) << c.text;
+    EXPECT_EQ(read.failure.status, "Cannot read the GDAL XML file " + File("in.vrt") + ": " + c.what) << c.text;
   }
 }
 
@@ -370,10 +322,10 @@ TEST_F(GdalGcpTest, XmlNestingAsDeepAsTheFileAllows) {
   for (int i = 0; i < 200000; ++i) text += "<a>";
   text += "<GCPList><GCP Pixel='1' Line='2' X='3' Y='4'/></GCPList>";
   const Read unclosed = ReadXml(text);
-  EXPECT_EQ(unclosed.status, "Cannot read the GDAL XML file " + File("in.vrt") + ": line 1: the file ends before </a>");
+  EXPECT_EQ(unclosed.failure.status, "Cannot read the GDAL XML file " + File("in.vrt") + ": line 1: the file ends before </a>");
   for (int i = 0; i < 200000; ++i) text += "</a>";
   const Read read = ReadXml("<GCPList><GCP Pixel='1' Line='2' X='3' Y='4'/></GCPList>" + text);
-  ASSERT_TRUE(read.ok) << read.status;
+  ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_EQ(read.points.size(), 1u);
   EXPECT_EQ(Joined(read.report), "further GCPList elements ignored: 1 line (1) [strict]");
 }
@@ -396,9 +348,9 @@ TEST_F(GdalGcpTest, OptionFilesGiveBackEveryValueExactly) {
   ASSERT_EQ(Write(File("rt.txt"), points, crs), "");
   GdalOptionFileSource source(File("rt.txt"));
   const Read read = ReadAll(source);
-  ASSERT_TRUE(read.ok) << read.status;
+  ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_TRUE(SamePoints(read.points, points));
-  EXPECT_EQ(read.info.coordinateSystem, crs);
+  EXPECT_EQ(read.coordinateSystem, crs);
   EXPECT_TRUE(read.report.empty()) << Joined(read.report);
 }
 
@@ -545,14 +497,14 @@ TEST_F(GdalPeerTest, AVrtOfGdalTranslateReadsBack) {
 
   GdalXmlSource source(File("scan.vrt"));
   const Read read = ReadAll(source);
-  ASSERT_TRUE(read.ok) << read.status;
+  ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_TRUE(SamePoints(read.points, want));
-  EXPECT_EQ(read.info.coordinateSystem, testing::ReadText(File("projection.txt")));
-  EXPECT_EQ(EpsgOfWkt(read.info.coordinateSystem), 32633);
+  EXPECT_EQ(read.coordinateSystem, testing::ReadText(File("projection.txt")));
+  EXPECT_EQ(EpsgOfWkt(read.coordinateSystem), 32633);
   EXPECT_TRUE(read.report.empty()) << Joined(read.report);
 
   // And the GDAL option file written from it gives GDAL the same points again.
-  ASSERT_EQ(Write(File("again.txt"), read.points, read.info.coordinateSystem), "");
+  ASSERT_EQ(Write(File("again.txt"), read.points, read.coordinateSystem), "");
   out = RunCommand("gdal_translate -q -of VRT --optfile " + Quoted(File("again.txt")) + " " + Quoted(File("small.tif")) +
                        " " + Quoted(File("again.vrt")) + " 2>&1",
                    status);
@@ -568,9 +520,9 @@ TEST_F(GdalPeerTest, AnAuxXmlOfGdalReadsBack) {
   ASSERT_EQ(status, 0) << out;
   GdalXmlSource source(File("scan.png.aux.xml"));
   const Read read = ReadAll(source);
-  ASSERT_TRUE(read.ok) << read.status;
+  ASSERT_TRUE(read.ok) << read.failure.status;
   EXPECT_TRUE(SamePoints(read.points, {{"1", true, 1, 2, 3, 4, 5}, {"2", true, 0.25, 7, -8.5, 9, 0}}));
-  EXPECT_EQ(EpsgOfWkt(read.info.coordinateSystem), 4326);
+  EXPECT_EQ(EpsgOfWkt(read.coordinateSystem), 4326);
 }
 
 }  // namespace

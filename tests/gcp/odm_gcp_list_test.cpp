@@ -2,75 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
+#include "tests/dbase/run_command.h"
 
 namespace lodrin {
 namespace {
 
-// A point with its own copy of the name.
-struct Point {
-  std::string name;
-  bool enabled = true;
-  double imageX = 0, imageY = 0, mapX = 0, mapY = 0, mapZ = 0;
-};
+using Point = testing::OwnedPoint;
+using testing::BitsHex;
+using testing::Capture;
+using testing::ReportText;
+using testing::SamePoints;
 
-ControlPoint View(const Point& p) { return {p.name, p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}; }
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-struct ReadResult {
-  bool ok = false;
-  std::vector<Point> points;
-  PointsFailure failure;
-  std::string crs;
-  std::vector<ReportItem> report;
-};
-
-ReadResult ReadAll(const std::string& path, const std::string& image = {}) {
+testing::Read ReadAll(const std::string& path, const std::string& image = {}) {
   OdmListSource source(path, image);
-  ReadResult result;
-  ControlPoint p;
-  if (source.Open({})) {
-    while (source.Next(p))
-      result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-    result.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
-  }
-  result.failure = source.Failure();
-  result.crs = source.Info().coordinateSystem;
-  source.Report(result.report);
-  return result;
+  return testing::ReadSource(source, {});
 }
 
-struct WriteResult {
-  bool ok = false;
-  PointsFailure failure;
-  std::vector<ReportItem> report;
-};
-
-WriteResult WriteAll(const std::string& path, const std::string& image, const std::string& crs,
-                     const PointSetInfo& info, const std::vector<Point>& points) {
+testing::Written WriteAll(const std::string& path, const std::string& image, const std::string& crs,
+                          const PointSetInfo& info, const std::vector<Point>& points) {
   OdmListSink sink(path, image, crs);
-  WriteResult result;
-  result.ok = sink.Prepare() && sink.Begin(info);
-  for (const Point& p : points) result.ok = result.ok && sink.Put(View(p));
-  result.ok = result.ok && sink.Commit();
-  result.failure = sink.Failure();
-  sink.Report(result.report);
-  return result;
-}
-
-std::string ReportText(const std::vector<ReportItem>& items) {
-  std::string text;
-  for (const ReportItem& item : items) text += item.text + (item.refusedWhenStrict ? " [strict]" : "") + "\n";
-  return text;
+  return testing::WriteSink(sink, info, points);
 }
 
 class OdmGcpListTest : public testing::TempDirTest {};
@@ -83,7 +41,7 @@ TEST_F(OdmGcpListTest, WrittenWithTabsTheShortestNumbersAndOnlyEnabledPoints) {
       {"\tline\nbreak\r ", true, 1, 2, 3, 4, 5},
       {"end\x1a" "mark", true, 1, 2, 3, 4, 5},
   };
-  const WriteResult written = WriteAll(File("list.txt"), "DJI_0001.JPG", "EPSG:32633", {}, points);
+  const testing::Written written = WriteAll(File("list.txt"), "DJI_0001.JPG", "EPSG:32633", {}, points);
   ASSERT_TRUE(written.ok) << written.failure.status;
   EXPECT_EQ(testing::ReadText(File("list.txt")),
             "EPSG:32633\n"
@@ -116,7 +74,7 @@ TEST_F(OdmGcpListTest, CoordinateSystemLineComesFromTheOptionTheInputOrItsEpsgCo
       {"", "urn:ogc:def:crs:EPSG::4326", nullptr, "in no form it states: give --crs"},
   };
   for (const Case& c : cases) {
-    const WriteResult written = WriteAll(File("c.txt"), "a.jpg", c.crs, {c.inputCrs, -1}, {{"1", true, 1, 2, 3, 4, 5}});
+    const testing::Written written = WriteAll(File("c.txt"), "a.jpg", c.crs, {c.inputCrs, -1}, {{"1", true, 1, 2, 3, 4, 5}});
     if (c.line != nullptr) {
       ASSERT_TRUE(written.ok) << written.failure.status;
       EXPECT_EQ(testing::ReadText(File("c.txt")), std::string(c.line) + "\n3\t4\t5\t1\t2\ta.jpg\t1\n") << c.crs;
@@ -161,12 +119,12 @@ TEST_F(OdmGcpListTest, OptionsAreCheckedBeforeTheInputIsRead) {
 TEST_F(OdmGcpListTest, ValuesThatAreNoNumbersAreNotWritten) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const WriteResult z = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"P7", true, 1, 2, 3, 4, nan}});
+  const testing::Written z = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"P7", true, 1, 2, 3, 4, nan}});
   EXPECT_FALSE(z.ok);
   EXPECT_EQ(z.failure.kind, ConvertFailure::kOutput);
   EXPECT_NE(z.failure.status.find("the point \"P7\" has no number as geo_z (nan)"), std::string::npos)
       << z.failure.status;
-  const WriteResult pixel = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"Q", true, -inf, 2, 3, 4, 5}});
+  const testing::Written pixel = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"Q", true, -inf, 2, 3, 4, 5}});
   EXPECT_NE(pixel.failure.status.find("\"Q\" has no number as im_x (-inf)"), std::string::npos) << pixel.failure.status;
   EXPECT_FALSE(std::filesystem::exists(File("n.txt")));
 }
@@ -180,9 +138,9 @@ TEST_F(OdmGcpListTest, ReadsTabsOrBlanksNamesAndNanElevations) {
                      "  \t\n"
                      "544250\t5320810\tNaN\t10\t20\tIMG_1.JPG\n"
                      "1,5 2 nan 3 4 IMG_1.JPG\t\tlast\n");
-  const ReadResult read = ReadAll(File("r.txt"));
+  const testing::Read read = ReadAll(File("r.txt"));
   ASSERT_TRUE(read.ok) << read.failure.status;
-  EXPECT_EQ(read.crs, "WGS84 UTM 32N");
+  EXPECT_EQ(read.coordinateSystem, "WGS84 UTM 32N");
   ASSERT_EQ(read.points.size(), 3U);
   const Point& a = read.points[0];
   EXPECT_EQ(a.name, "gcp one");
@@ -220,14 +178,14 @@ TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
   };
   for (const Case& c : cases) {
     testing::WriteText(File("bad.txt"), c.text);
-    const ReadResult read = ReadAll(File("bad.txt"));
+    const testing::Read read = ReadAll(File("bad.txt"));
     EXPECT_FALSE(read.ok) << c.text;
     EXPECT_EQ(read.failure.kind, ConvertFailure::kInputUnreadable) << c.text;
     const std::string start = "Cannot read the OpenDroneMap GCP list " + File("bad.txt") + ": " + c.status;
     EXPECT_EQ(read.failure.status.rfind(start, 0), 0U)
         << read.failure.status;
   }
-  const ReadResult missing = ReadAll(File("none.txt"));
+  const testing::Read missing = ReadAll(File("none.txt"));
   EXPECT_EQ(missing.failure.kind, ConvertFailure::kInputMissing);
 }
 
@@ -238,7 +196,7 @@ TEST_F(OdmGcpListTest, ListOfSeveralImagesIsReadForTheOneChosen) {
     text += std::to_string(i) + " 0 0 " + std::to_string(i * 10) + " 0 " + images[i] + " G" + std::to_string(i) + "\n";
   testing::WriteText(File("many.txt"), text);
 
-  const ReadResult all = ReadAll(File("many.txt"));
+  const testing::Read all = ReadAll(File("many.txt"));
   EXPECT_FALSE(all.ok);
   EXPECT_EQ(all.failure.kind, ConvertFailure::kRefused);
   EXPECT_EQ(all.failure.status,
@@ -246,14 +204,14 @@ TEST_F(OdmGcpListTest, ListOfSeveralImagesIsReadForTheOneChosen) {
                 ": it holds points on 7 images; give --image NAME to choose the one whose points are read: c.jpg, "
                 "a.jpg, b.jpg, f.jpg, e.jpg, ... (in the order they first appear)");
 
-  const ReadResult c = ReadAll(File("many.txt"), "c.jpg");
+  const testing::Read c = ReadAll(File("many.txt"), "c.jpg");
   ASSERT_TRUE(c.ok) << c.failure.status;
   ASSERT_EQ(c.points.size(), 2U);
   EXPECT_EQ(c.points[0].name, "G0");
   EXPECT_EQ(c.points[1].name, "G2");
   EXPECT_EQ(c.points[1].imageX, 20);
 
-  const ReadResult other = ReadAll(File("many.txt"), "C.jpg");
+  const testing::Read other = ReadAll(File("many.txt"), "C.jpg");
   EXPECT_EQ(other.failure.kind, ConvertFailure::kRefused);
   EXPECT_NE(other.failure.status.find("holds no point on the image \"C.jpg\"; its images: c.jpg, a.jpg"),
             std::string::npos)
@@ -262,7 +220,7 @@ TEST_F(OdmGcpListTest, ListOfSeveralImagesIsReadForTheOneChosen) {
   // One image: read without the option, and with it when it names that image.
   testing::WriteText(File("one.txt"), "EPSG:32633\n1 2 3 4 5 x.jpg\n6 7 8 9 10 x.jpg P\n");
   for (const char* image : {"", "x.jpg"}) {
-    const ReadResult one = ReadAll(File("one.txt"), image);
+    const testing::Read one = ReadAll(File("one.txt"), image);
     ASSERT_TRUE(one.ok) << one.failure.status;
     ASSERT_EQ(one.points.size(), 2U);
     EXPECT_EQ(one.points[0].name, "1");
@@ -287,44 +245,18 @@ std::vector<Point> RoundTripPoints() {
 
 TEST_F(OdmGcpListTest, RoundTripKeepsEveryValueExactly) {
   const std::vector<Point> points = RoundTripPoints();
-  const WriteResult written = WriteAll(File("rt.txt"), "IMG.JPG", "EPSG:32633", {}, points);
+  const testing::Written written = WriteAll(File("rt.txt"), "IMG.JPG", "EPSG:32633", {}, points);
   ASSERT_TRUE(written.ok) << written.failure.status;
   EXPECT_TRUE(written.report.empty());
-  const ReadResult read = ReadAll(File("rt.txt"));
+  const testing::Read read = ReadAll(File("rt.txt"));
   ASSERT_TRUE(read.ok) << read.failure.status;
-  EXPECT_EQ(read.crs, "EPSG:32633");
+  EXPECT_EQ(read.coordinateSystem, "EPSG:32633");
   ASSERT_EQ(read.points.size(), points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point& a = points[i];
-    const Point& b = read.points[i];
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_TRUE(b.enabled);
-    for (auto field : {&Point::imageX, &Point::imageY, &Point::mapX, &Point::mapY, &Point::mapZ})
-      EXPECT_TRUE(SameBits(a.*field, b.*field)) << a.name << ": " << a.*field << " read as " << b.*field;
-  }
+  EXPECT_TRUE(SamePoints(read.points, points));  // names, enabled as they all are, and values bit for bit
   EXPECT_TRUE(read.report.empty());
 }
 
 #ifndef _WIN32
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string BitsHex(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-  return text;
-}
-
 // OpenDroneMap splits each line with Python's str.split(): the six fields and the name come out
 // as written, every number reads back to its bits with float().
 TEST_F(OdmGcpListTest, PythonSplitsTheLinesAsWritten) {

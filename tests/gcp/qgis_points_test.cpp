@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -12,12 +11,16 @@
 #include <vector>
 
 #include "support/PointStream.h"
+#include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
 
 namespace lodrin {
 namespace {
 
+using testing::OwnedPoint;
+using testing::Read;
 using testing::ReadText;
+using testing::Written;
 using testing::WriteText;
 
 constexpr const char* kWkt =
@@ -25,71 +28,14 @@ constexpr const char* kWkt =
     "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
     "PROJECTION[\"Transverse_Mercator\"],UNIT[\"metre\",1],AUTHORITY[\"EPSG\",\"32633\"]]";
 
-// A point that owns its name, compared bit for bit.
-struct OwnedPoint {
-  std::string name;
-  bool enabled = true;
-  double imageX = 0, imageY = 0, mapX = 0, mapY = 0, mapZ = 0;
-
-  friend bool operator==(const OwnedPoint& a, const OwnedPoint& b) {
-    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    return a.name == b.name && a.enabled == b.enabled && bits(a.imageX) == bits(b.imageX) &&
-           bits(a.imageY) == bits(b.imageY) && bits(a.mapX) == bits(b.mapX) && bits(a.mapY) == bits(b.mapY) &&
-           bits(a.mapZ) == bits(b.mapZ);
-  }
-  friend std::ostream& operator<<(std::ostream& out, const OwnedPoint& p) {
-    return out << '{' << p.name << ' ' << p.enabled << ' ' << p.imageX << ' ' << p.imageY << ' ' << p.mapX
-               << ' ' << p.mapY << ' ' << p.mapZ << '}';
-  }
-};
-
-// What a source gave through the interface the conversion uses.
-struct Read {
-  bool opened = false;
-  PointsFailure failure;
-  std::string coordinateSystem;
-  std::vector<OwnedPoint> points;
-  std::vector<ReportItem> report;
-};
-
 Read ReadPoints(const std::string& path) {
   QgisPointsSource source(path);
-  PointSource& s = source;
-  Read read;
-  read.opened = s.Open({true, true});
-  read.coordinateSystem = s.Info().coordinateSystem;
-  if (read.opened) {
-    ControlPoint p;
-    while (s.Next(p))
-      read.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-    EXPECT_FALSE(s.Next(p));  // the end stays the end
-    EXPECT_TRUE(s.Failure().kind != ConvertFailure::kNone || s.Finish());
-  }
-  read.failure = s.Failure();
-  s.Report(read.report);
-  return read;
+  return testing::ReadSource(source, {true, true});
 }
-
-// What a sink did: whether every step passed, its failure and its report.
-struct Written {
-  bool ok = false;
-  PointsFailure failure;
-  std::vector<ReportItem> report;
-};
 
 Written WritePoints(const std::string& path, const std::string& crs, const std::vector<OwnedPoint>& points) {
   QgisPointsSink sink(path);
-  PointSink& s = sink;
-  Written written;
-  written.ok = s.Prepare() && s.Begin({crs, -1});
-  for (const OwnedPoint& p : points) {
-    if (!written.ok) break;
-    written.ok = s.Put({p.name, p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
-  }
-  s.Report(written.report);
-  written.ok = written.ok && s.Commit();
-  written.failure = s.Failure();
-  return written;
+  return testing::WriteSink(sink, {crs, -1}, points);
 }
 
 std::vector<std::string> Texts(const std::vector<ReportItem>& items, bool refusedWhenStrict) {
@@ -208,7 +154,7 @@ TEST_F(QgisPointsTest, ManyPointsCrossTheBlocks) {
   for (; s.Next(p); ++i) {
     ASSERT_LT(i, points.size());
     const OwnedPoint& q = points[i];
-    ASSERT_EQ((OwnedPoint{std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}), q);
+    ASSERT_EQ(OwnedPoint::Of(p), q);
     EXPECT_LE(s.Done(), s.Total());
   }
   EXPECT_EQ(i, points.size());
