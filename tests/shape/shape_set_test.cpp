@@ -14,11 +14,13 @@
 #include "platform/code_page.h"
 #include "platform/io_hooks.h"
 #include "shape/Shape.h"
+#include "tests/dbase/run_command.h"
 #include "tests/shape/shape_fixtures.h"
 
 namespace lodrin {
 namespace {
 
+using testing::Capture;
 using testing::ReadText;
 
 // Whether a step's path is the file with this extension, or its temporary.
@@ -193,19 +195,7 @@ TEST_F(ShapeSetTest, CodePageFailuresKeepTheEarlierSet) {
 
 // GDAL and pyshp read names in any script from a set that keeps them: GDAL takes the .cpg's
 // code page (without one it would not know the names' encoding), pyshp reads UTF-8.
-class CodePagePeerTest : public ShapeSetTest {
- protected:
-  static std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
-      char buf[4096];
-      std::size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-      ::pclose(pipe);
-    }
-    return out;
-  }
-};
+class CodePagePeerTest : public ShapeSetTest {};
 
 TEST_F(CodePagePeerTest, GdalAndPyshpReadNamesInAnyScript) {
   const bool gdal = testing::RunTool("/usr/bin/python3 -c 'from osgeo import ogr'") == 0;

@@ -9,11 +9,13 @@
 #include "platform/clock.h"
 #include "platform/io_hooks.h"
 #include "shape/Shape.h"
+#include "tests/dbase/run_command.h"
 #include "tests/shape/shape_fixtures.h"
 
 namespace lodrin {
 namespace {
 
+using testing::Capture;
 using testing::ExpectedPointSet;
 using testing::HaveTool;
 using testing::Pt;
@@ -432,17 +434,6 @@ TEST_F(ShapeWriteTest, MissingFolderGivesFalse) {
 }
 
 // ---- peers read what we write ----
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 class ShapePeerTest : public ShapeWriteTest {
  protected:
