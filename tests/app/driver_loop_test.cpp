@@ -11,18 +11,14 @@
 #include "app/convert.h"
 #include "app/convert_driver.h"
 #include "support/PointStream.h"
+#include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
 
 namespace lodrin {
 namespace {
 
-// A point that owns its name, for the lists of the test.
-struct OwnedPoint {
-  std::string name;
-  bool enabled = true;
-  double imageX = 0, imageY = 0, mapX = 0, mapY = 0, mapZ = 0;
-  friend bool operator==(const OwnedPoint&, const OwnedPoint&) = default;
-};
+// Points that own their names, for the lists of the test; compared bit for bit.
+using testing::OwnedPoint;
 
 // A list of points as a source. It can fail after a given number of points or at the end.
 class ListSource : public PointSource {
@@ -39,8 +35,7 @@ class ListSource : public PointSource {
   bool Next(ControlPoint& point) override {
     if (next_ == failAfter) return Fail(ConvertFailure::kInputChanged, "list changed", "list", 5);
     if (next_ == points_.size()) return false;
-    const OwnedPoint& p = points_[next_++];
-    point = {p.name, p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ};
+    point = points_[next_++].View();
     return true;
   }
   bool Finish() override {
@@ -77,8 +72,7 @@ class ListSink : public PointSink {
   }
   bool Put(const ControlPoint& point) override {
     if (pending.size() == failAfter) return Fail(ConvertFailure::kOutput, "list full", "out", 28);
-    pending.push_back({std::string(point.name), point.enabled, point.imageX, point.imageY, point.mapX,
-                       point.mapY, point.mapZ});
+    pending.push_back(OwnedPoint::Of(point));
     return true;
   }
   bool Commit() override {
