@@ -7,26 +7,26 @@
 // coordinate system) and reads back to the same points, bit for bit, with the names as the
 // writer's rule makes them.
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
+#include "fuzz/point_source_fuzz.h"
 #include "gcp/CrsText.h"
 #include "gcp/OdmGcpList.h"
 
 namespace {
 
-struct Point {
-  std::string name;
-  std::array<double, 5> values;
-};
+using lodrin::fuzz::OwnedPoint;
+using lodrin::fuzz::Read;
+
+// A list may also be refused: several images and none chosen, or one it does not hold.
+constexpr lodrin::fuzz::ReaderRules kRules{
+    .kind = "OpenDroneMap GCP list", .request = {}, .mayRefuse = true, .failureEnds = false};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -69,14 +69,6 @@ std::string WrittenName(std::string_view name, std::size_t number) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool ReadAll(lodrin::OdmListSource& source, std::vector<Point>& points) {
-  lodrin::ControlPoint p;
-  points.clear();
-  if (!source.Open({})) return false;
-  while (source.Next(p)) points.push_back({std::string(p.name), {p.mapX, p.mapY, p.mapZ, p.imageX, p.imageY}});
-  return source.Failure().kind == lodrin::ConvertFailure::kNone && source.Finish();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,26 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mode == 1 && !images.empty()) image = images.front();
 
   lodrin::OdmListSource source(path, image);
-  std::vector<Point> points;
-  const bool read = ReadAll(source, points);
-  const lodrin::PointsFailure& failure = source.Failure();
-  if (read != (failure.kind == lodrin::ConvertFailure::kNone)) std::abort();
-  if (!read) {
-    if (failure.file != path || failure.status.rfind("Cannot read the OpenDroneMap GCP list", 0) != 0) std::abort();
-    if (failure.kind != lodrin::ConvertFailure::kInputUnreadable && failure.kind != lodrin::ConvertFailure::kRefused)
-      std::abort();
-    // Several images and none chosen, or one chosen that the list does not hold.
-    if (failure.kind == lodrin::ConvertFailure::kRefused &&
-        !(image.empty() ? images.size() > 1 : std::find(images.begin(), images.end(), image) == images.end()))
-      std::abort();
-  }
+  const Read read = lodrin::fuzz::ReadToEnd(source, path, kRules);
+  const lodrin::PointsFailure& failure = read.failure;
+  // Several images and none chosen, or one chosen that the list does not hold.
+  if (failure.kind == lodrin::ConvertFailure::kRefused &&
+      !(image.empty() ? images.size() > 1 : std::find(images.begin(), images.end(), image) == images.end()))
+    std::abort();
+  const std::vector<OwnedPoint>& points = read.points;
   if (!points.empty() && points.size() + 1 > lines.size()) std::abort();
-  for (const Point& p : points) {
-    if (p.name.empty() || IsBlank(p.name.front()) || IsBlank(p.name.back())) std::abort();
-    for (const double v : p.values)
-      if (!std::isfinite(v)) std::abort();
-  }
-  if (!read) return 0;
+  for (const OwnedPoint& p : points)
+    if (!p.enabled || p.name.empty() || IsBlank(p.name.front()) || IsBlank(p.name.back())) std::abort();
+  if (!read.ok) return 0;
   if (source.Images() != images || !lodrin::IsOdmCrs(source.Info().coordinateSystem)) std::abort();
   if (points.empty()) return 0;
 
@@ -132,18 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = image.empty() ? images.front() : image;
   lodrin::OdmListSink sink(output, written, source.Info().coordinateSystem);
   if (!sink.Prepare()) return 0;  // an image name holding white space or control characters
-  bool ok = sink.Begin({});
-  for (const Point& p : points)
-    ok = ok && sink.Put({p.name, true, p.values[3], p.values[4], p.values[0], p.values[1], p.values[2]});
-  if (!ok || !sink.Commit()) std::abort();
+  if (!sink.Begin({}) || !lodrin::fuzz::PutAll(sink, points) || !sink.Commit()) std::abort();
   lodrin::OdmListSource again(output, {});
-  std::vector<Point> back;
-  if (!ReadAll(again, back) || back.size() != points.size()) std::abort();
+  const Read back = lodrin::fuzz::ReadToEnd(again, output, kRules);
+  if (!back.ok || back.points.size() != points.size()) std::abort();
   if (again.Info().coordinateSystem != lodrin::OneLine(source.Info().coordinateSystem)) std::abort();
   if (again.Images() != std::vector<std::string>{written}) std::abort();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (back[i].name != WrittenName(points[i].name, i + 1)) std::abort();
-    if (std::memcmp(back[i].values.data(), points[i].values.data(), sizeof points[i].values) != 0) std::abort();
+    if (back.points[i].name != WrittenName(points[i].name, i + 1)) std::abort();
+    if (back.points[i].bits != points[i].bits) std::abort();
   }
   return 0;
 }
