@@ -45,10 +45,6 @@ struct ReaderRules {
   ReadRequest request{true, true};
   bool mayRefuse = false;   // a failure may be kRefused (a choice the file leaves to the user)
   bool mayRemark = false;   // the report may hold remarks that --strict lets pass
-  // Whether Next keeps giving false after a failure, not only after the end. The driver asks no
-  // further after either; the line-by-line readers of OpenDroneMap lists and CSV files go on
-  // with the next line when asked.
-  bool failureEnds = true;
 };
 
 // Reads the source to its end and aborts where a check every reader must pass fails: every
@@ -72,8 +68,7 @@ inline Read ReadToEnd(PointSource& source, const std::string& path, const Reader
       }
       if (source.Done() > source.Total()) std::abort();
     }
-    const bool failed = source.Failure().kind != ConvertFailure::kNone;
-    if ((rules.failureEnds || !failed) && source.Next(p)) std::abort();  // the end stays the end
+    if (source.Next(p)) std::abort();  // the end stays the end, after a failure too
     if (source.Failure().kind == ConvertFailure::kNone && !source.Finish()) std::abort();
   }
   read.failure = source.Failure();

@@ -49,9 +49,9 @@ std::uint64_t TextPointSource::Done() const {
 }
 
 // The end stays the end: after an end mark (byte 26 at the start of a line) the line reader
-// would go on past it if asked again.
+// would go on past it if asked again; and after a failure no further line is read.
 bool TextPointSource::NextLine(std::string_view& line) {
-  if (ended_) return false;
+  if (ended_ || Failure().kind != ConvertFailure::kNone) return false;
   try {
     if (!reader_->NextLineView(line, scratch_)) {
       ended_ = true;

@@ -54,8 +54,8 @@ class TextPointSource : public PointSource {
   // Maps the file and steps over a UTF-8 byte order mark; false (failure stored) when it is
   // missing, unreadable or empty.
   bool OpenFile();
-  // The next line (without its line end) and its number; false at the end of the file, or after
-  // a failure (the file changed while it was read).
+  // The next line (without its line end) and its number; false at the end of the file, and
+  // after any failure (a line's, or the file changed while it was read).
   bool NextLine(std::string_view& line);
   // Back to the first line, for a source that reads its file twice.
   void Rewind();

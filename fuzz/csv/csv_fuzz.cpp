@@ -18,7 +18,7 @@ using lodrin::fuzz::OwnedPoint;
 using lodrin::fuzz::Read;
 
 // Short rows are remarked on, not refused by --strict.
-constexpr lodrin::fuzz::ReaderRules kRules{.kind = "CSV file", .request = {}, .mayRemark = true, .failureEnds = false};
+constexpr lodrin::fuzz::ReaderRules kRules{.kind = "CSV file", .request = {}, .mayRemark = true};
 
 }  // namespace
 

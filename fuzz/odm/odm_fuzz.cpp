@@ -26,7 +26,7 @@ using lodrin::fuzz::Read;
 
 // A list may also be refused: several images and none chosen, or one it does not hold.
 constexpr lodrin::fuzz::ReaderRules kRules{
-    .kind = "OpenDroneMap GCP list", .request = {}, .mayRefuse = true, .failureEnds = false};
+    .kind = "OpenDroneMap GCP list", .request = {}, .mayRefuse = true};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
