@@ -34,8 +34,9 @@ class CsvPointsSource final : public TextPointSource {
   std::array<int, kFieldCount> columns_{};
   std::array<std::string, kFieldCount> headers_;
   std::size_t columnCount_ = 0;
+  // The fields of the row read last: the first count_ of fields_ (kept to reuse their room).
   std::vector<std::string> fields_;
-  std::string record_;
+  std::size_t count_ = 0;
   NoticedLines noticed_;
   std::uint64_t points_ = 0;
   std::string name_;
