@@ -91,6 +91,12 @@ std::string UnknownFormat(const std::string& file) {
   return "not a file of a known format (.shp, .gcp, .points, .csv, .vrt, .xml); --from names its format";
 }
 
+// "a GCP file", "an OpenDroneMap GCP list" (the kinds all start with a capital).
+std::string WithArticle(std::string_view kind) {
+  const bool vowel = !kind.empty() && std::string_view("AEIOU").find(kind.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(kind);
+}
+
 Direction DirectionOf(PointFormat from, PointFormat to) {
   if (from == PointFormat::kShp && to == PointFormat::kGcp) return Direction::kShapeToGcp;
   if (from == PointFormat::kGcp && to == PointFormat::kShp) return Direction::kGcpToShape;
@@ -117,7 +123,7 @@ Job PlanFile(const std::string& file, const Options& options) {
   // Reading a file into its own format could only copy it (or, for a .shp read as GCP text and
   // the like, give garbage).
   if (SameFormat(job.from, job.to)) {
-    job.error = "a " + std::string(FormatKind(job.from)) + " is not converted to its own format (--to " +
+    job.error = WithArticle(FormatKind(job.from)) + " is not converted to its own format (--to " +
                 std::string(FormatName(job.to)) + ")";
     return job;
   }
