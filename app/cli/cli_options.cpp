@@ -331,7 +331,8 @@ Each FILE is read by its extension (letter case ignored) or as --from names it:
   .points     a QGIS Georeferencer points file
   .vrt .xml   the GCP list of a GDAL XML file (read only)
   .csv        a CSV file whose first line names its columns
-  .txt        a GDAL option file or an OpenDroneMap list: needs --from gdal or --from odm
+  .txt        a GDAL option file or an OpenDroneMap list, read with --from gdal
+              or --from odm
 Without --to a .shp becomes a .gcp, a .gcp a point set (.shp .shx .DBF) and every other
 format a .gcp. A file of another extension is read as a GCP file with --to shp and as a
 shape file with --to gcp. No file is converted to its own format.
