@@ -156,6 +156,18 @@ TEST_F(CliFormats, ShapeSetPrjBecomesCrsLineAndASrsAndComesBack) {
   }
 }
 
+// The Projection of a GDAL XML file's GCP list becomes the .prj of a point set.
+TEST_F(CliFormats, XmlProjectionBecomesPrj) {
+  WriteText(Work("scan.tif.aux.xml"),
+            "<PAMDataset>\n  <GCPList Projection=\"LOCAL_CS[&quot;bench&quot;]\">\n"
+            "    <GCP Id=\"A\" Info=\"\" Pixel=\"10.5\" Line=\"20.25\" X=\"512345.5\" Y=\"6123456.5\" Z=\"7\" />\n"
+            "  </GCPList>\n</PAMDataset>\n");
+  const ProcessResult r = Run({"-v", "--to", "shp", "scan.tif.aux.xml"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "scan.tif.aux.xml -> scan.tif.shp: 1 point\n");
+  EXPECT_EQ(ReadText(Work("scan.tif.prj")), "LOCAL_CS[\"bench\"]");
+}
+
 // --prj states the coordinate system of a .points, GDAL or OpenDroneMap output, also in place of
 // the source's.
 TEST_F(CliFormats, PrjStatesTheCoordinateSystemOfTextTargets) {
@@ -173,6 +185,11 @@ TEST_F(CliFormats, PrjStatesTheCoordinateSystemOfTextTargets) {
   r = Run({"--prj", "utm.prj", "--to", "gdal", "other.points"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadText(Work("other.gcps.txt")).find("-a_srs \"PROJCS["), 0u);
+
+  // A point set takes the file's bytes as its .prj, not the source's #CRS line.
+  r = Run({"--prj", "utm.prj", "--to", "shp", "other.points"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadText(Work("other.prj")), kUtm33);
 
   // A projection file that cannot be read fails the file before anything is written.
   r = Run({"--prj", "missing.prj", "--to", "gdal", "other.points", "-o", "back"});
