@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "gcp/CrsText.h"
@@ -88,9 +90,10 @@ std::size_t WhiteSpaceAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-bool HoldsWhiteSpace(std::string_view text) {
+// White space, or a control character (byte 26 ends a line for this program's readers).
+bool HoldsWhiteSpaceOrControl(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (WhiteSpaceAt(text, i) != 0) return true;
+    if (WhiteSpaceAt(text, i) != 0 || static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) return true;
   return false;
 }
 
@@ -202,10 +205,10 @@ bool OdmListSink::Prepare() {
     return Fail(ConvertFailure::kRefused,
                 "An " + std::string(kKind) + " names the image its points are on: give --image NAME", Path());
   // OpenDroneMap splits each line at white space: an image name holding any cannot be read back.
-  if (HoldsWhiteSpace(image_))
+  if (HoldsWhiteSpaceOrControl(image_))
     return Fail(ConvertFailure::kRefused,
-                "The image name " + Quoted(image_) + " holds a blank, a tab or a line break, where OpenDroneMap would "
-                "split the line; an " + kKind + " cannot name that image",
+                "The image name " + Quoted(image_) + " holds a blank, a tab, a line break or another control "
+                "character, where OpenDroneMap would split the line; an " + kKind + " cannot name that image",
                 Path());
   if (!crs_.empty() && !IsOdmCrs(crs_))
     return Fail(ConvertFailure::kRefused,
@@ -226,12 +229,12 @@ bool OdmListSink::Begin(const PointSetInfo& info) {
   } else if (const std::optional<int> code = EpsgOfWkt(info.coordinateSystem)) {
     crs = "EPSG:" + std::to_string(*code);
   } else {
-    const std::string why = info.coordinateSystem.empty()        ? "the input states no coordinate system"
-                            : IsWkt(info.coordinateSystem)        ? "the input's coordinate system names no EPSG code"
-                                                                  : "the input's coordinate system is in no form it states";
+    std::string why = "the input's coordinate system is in no form it states";
+    if (info.coordinateSystem.empty()) why = "the input states no coordinate system";
+    if (IsWkt(info.coordinateSystem)) why = "the input's coordinate system names no EPSG code";
     return Fail(ConvertFailure::kRefused,
                 "The " + std::string(kKind) + " " + Path() + " starts with its coordinate system and " + why +
-                    ": give --crs EPSG:<code>, a PROJ string or \"WGS84 UTM <zone><N|S>\"",
+                    ": give --crs " + kCrsForms,
                 Path());
   }
   if (!Create()) return false;
@@ -248,18 +251,18 @@ bool OdmListSink::Put(const ControlPoint& point) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!std::isfinite(values[i]))
       return Fail(ConvertFailure::kOutput,
-                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) + " has no number as " +
-                      kNumberFields[i] + " (" + ShortestText(values[i]) + ")",
+                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) +
+                      " has no number as " + kNumberFields[i] + " (" + ShortestText(values[i]) + ")",
                   Path());
     AddNumber(values[i]);
     Add('\t');
   }
   Add(image_);
-  // The name is the rest of the line: tabs and line breaks in it become blanks, and blanks at
-  // its ends go, since the reader trims them.
+  // The name is the rest of the line: tabs and line breaks in it (byte 26 ends a line too)
+  // become blanks, and blanks at its ends go, since the reader trims them.
   name_.assign(point.name);
   for (char& c : name_)
-    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = ' ';
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') c = ' ';
   const std::string_view name = TrimFieldBlanks(name_);
   if (name != point.name) ++namesChanged_;
   if (!name.empty()) {

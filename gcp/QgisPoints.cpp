@@ -46,8 +46,9 @@ std::string Quoted(std::string_view text) {
 }
 
 // The line's fields: split at commas, or at tabs when the line has no comma (the files of
-// QGIS's earlier Georeferencer). Only the first kFieldsRead + 1 are kept; count is the number
-// of all of them.
+// QGIS's earlier Georeferencer). Only the first kFieldsRead are kept; count is the number of
+// all of them. Fields past those are reported only when they hold text: a trailing comma
+// loses nothing.
 struct Fields {
   std::string_view field[kFieldsRead];
   std::size_t count = 0;
@@ -90,8 +91,7 @@ bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
   if (!OpenFile()) return false;
   std::string_view line;
   bool crsLine = true;
-  while (NextLine(line)) {
-    if (IsEmptyLine(line)) continue;
+  while (NextTextLine(line)) {
     if (crsLine && line.starts_with(kCrsPrefix)) {
       line.remove_prefix(kCrsPrefix.size());
       info_.coordinateSystem = std::string(Trimmed(line));
@@ -109,12 +109,16 @@ bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
 }
 
 bool QgisPointsSource::Next(ControlPoint& point) {
-  if (Failure().kind != ConvertFailure::kNone) return false;
   std::string_view line;
+  return NextTextLine(line) && ReadPoint(line, point);
+}
+
+bool QgisPointsSource::NextTextLine(std::string_view& line) {
+  if (ended_ || Failure().kind != ConvertFailure::kNone) return false;
   while (NextLine(line)) {
-    if (IsEmptyLine(line)) continue;
-    return ReadPoint(line, point);
+    if (!IsEmptyLine(line)) return true;
   }
+  ended_ = true;
   return false;
 }
 

@@ -36,7 +36,8 @@ ReadResult ReadAll(const std::string& path) {
   ReadResult result;
   ControlPoint p;
   if (source.Open({})) {
-    while (source.Next(p)) result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
+    while (source.Next(p))
+      result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
     result.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
   }
   result.failure = source.Failure();
@@ -94,6 +95,7 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
       {"two\nlines\r\nthree", true, 1, 2, 3, 4, 5},
       {"", true, 1, 2, 3, 4, 5},
       {"semi;colon 'single'", true, 1, 2, 3, 4, 5},
+      {"end\x1a" "mark", true, 1, 2, 3, 4, 5},
   };
   const WriteResult written = WriteAll(File("w.csv"), points);
   ASSERT_TRUE(written.ok) << written.failure.status;
@@ -104,7 +106,8 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
             "\"say \"\"hi\"\"\",1,1,2,3,4,5\r\n"
             "\"two\nlines\r\nthree\",1,1,2,3,4,5\r\n"
             ",1,1,2,3,4,5\r\n"
-            "semi;colon 'single',1,1,2,3,4,5\r\n");
+            "semi;colon 'single',1,1,2,3,4,5\r\n"
+            "\"end\x1a" "mark\",1,1,2,3,4,5\r\n");
 }
 
 TEST_F(CsvPointsTest, ValuesThatAreNoNumbersAreNotWritten) {
@@ -141,6 +144,8 @@ TEST_F(CsvPointsTest, ColumnsAreFoundByTheirUsualNamesInAnyOrder) {
       // As Python's csv module: a quote inside an unquoted field is text, as is text after a
       // closing quote.
       {"name,x,y\nab\"c,1,2\n\"ab\"c,3,4\n", "ab\"c|1|0|0|1|2|0\nabc|1|0|0|3|4|0\n"},
+      // Byte 26 ends a line as LF does: inside quotes it reads as a line break.
+      {"name,x,y\n\"a\x1a" "b\",1,2\n", "a\nb|1|0|0|1|2|0\n"},
       // A header with ';' inside quotes and ',' outside uses ','.
       {"\"a;b\",x,y\n1,2,3\n", "1|1|0|0|2|3|0\n"},
       {"\"a,b\";x;y\n1;2;3\n", "1|1|0|0|2|3|0\n"},
@@ -176,7 +181,8 @@ TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
     const char* status;
   } cases[] = {
       {"name,x\nA,1\n", "line 1: the header names no column for y (y, mapY or northing)"},
-      {"\n\nname,z\n", "line 3: the header names no column for x (x, mapX or easting) and none for y (y, mapY or northing)"},
+      {"\n\nname,z\n",
+       "line 3: the header names no column for x (x, mapX or easting) and none for y (y, mapY or northing)"},
       {"x,y,Easting\n", "line 1: the columns \"x\" and \"Easting\" both give x"},
       {"x,y,name,X\n", "line 1: the columns \"x\" and \"X\" both give x"},
       {"name,z,x,y\nA,1,2,3\nB,1,2\n", "line 3: 3 fields, at least 4 needed for x and y"},
@@ -262,8 +268,8 @@ TEST_F(CsvPointsTest, PythonsCsvModuleReadsTheSameFields) {
                      "    rows = list(csv.reader(f))\n"
                      "print(','.join(rows[0]))\n"
                      "for row in rows[1:]:\n"
-                     "    print(row[0].encode().hex(), row[1], ' '.join(struct.pack('>d', float(v)).hex() for v in row[2:]),"
-                     " sep='|')\n");
+                     "    numbers = ' '.join(struct.pack('>d', float(v)).hex() for v in row[2:])\n"
+                     "    print(row[0].encode().hex(), row[1], numbers, sep='|')\n");
   std::string expected = "name,used,image_x,image_y,x,y,z\n";
   for (const Point& p : points) {
     for (unsigned char c : p.name) {
