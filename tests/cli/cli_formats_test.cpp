@@ -156,6 +156,27 @@ TEST_F(CliFormats, ShapeSetPrjBecomesCrsLineAndASrsAndComesBack) {
   }
 }
 
+// A shape set is a source for every target; what a target cannot hold of its vertices is said.
+TEST_F(CliFormats, ShapeSetToEveryTarget) {
+  for (const char* ext : {".shp", ".shx", ".dbf"}) CopyExample(std::string("levels") + ext, std::string("levels") + ext);
+  const ProcessResult r = Run({"-v", "--to", "points", "levels.shp"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The shape reader names the vertices 0, 1, 2, ...; the levels have heights.
+  EXPECT_EQ(r.out, "levels.shp -> levels.points: 7 points; names and Z not kept: a .points file holds neither\n");
+  for (const char* target : {"gdal", "csv"}) {
+    SCOPED_TRACE(target);
+    const ProcessResult t = Run({"--to", target, "levels.shp"});
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_EQ(t.err, "");
+  }
+  EXPECT_TRUE(Exists("levels.gcps.txt"));
+  EXPECT_TRUE(Exists("levels.csv"));
+  const ProcessResult odm = Run({"--to", "odm", "--image", "scan.tif", "--crs", "WGS84 UTM 33N", "levels.shp"});
+  EXPECT_EQ(odm.exitCode, 0) << odm.err;
+  EXPECT_EQ(FirstLine("levels.gcp_list.txt"), "WGS84 UTM 33N");
+}
+
 // The Projection of a GDAL XML file's GCP list becomes the .prj of a point set.
 TEST_F(CliFormats, XmlProjectionBecomesPrj) {
   WriteText(Work("scan.tif.aux.xml"),
