@@ -1,6 +1,8 @@
-// The window's two conversions and their forms with options: each is one source, one sink and
-// the driver loop between them.
+// The window's two conversions, their forms with options and the conversion between any two
+// formats: each is one source, one sink and the driver loop between them.
 #include "app/convert.h"
+
+#include <memory>
 
 #include "app/convert_driver.h"
 #include "gcp/GcpFileSink.h"
@@ -29,6 +31,20 @@ ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::str
   GcpFileSource source(inputPath);
   PointSetSink sink(outputPath, options.shape);
   return ConvertPoints(source, sink, options);
+}
+
+ConvertResult ConvertFormats(PointFormat from, PointFormat to, const std::string& inputPath,
+                             const std::string& outputPath, const ConvertOptions& options) {
+  const std::unique_ptr<PointSource> source = MakeSource(from, inputPath, options);
+  const std::unique_ptr<PointSink> sink = MakeSink(to, outputPath, options);
+  if (!source || !sink) {
+    ConvertResult result;
+    result.status = "Nothing converted: a " + std::string(FormatKind(to)) + " is not written";
+    result.failure = ConvertFailure::kRefused;
+    result.failedFile = inputPath;
+    return result;
+  }
+  return ConvertPoints(*source, *sink, options);
 }
 
 std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath) {

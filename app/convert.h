@@ -1,4 +1,4 @@
-// The two conversion drivers. Each runs to its end, releases everything it created on every
+// The conversion drivers. Each runs to its end, releases everything it created on every
 // path and returns the status text: kSuccessfulFinish after a completed conversion, otherwise a
 // text that says what failed. Neither ever writes over its input. The ...With forms return the
 // status text together with what a front end needs to know of the conversion (ConvertResult).
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/point_formats.h"
 #include "gcp/GCPFormat.h"
 #include "platform/ui_hooks.h"
 #include "shape/ShapeSetFormat.h"
@@ -30,9 +31,17 @@ struct ConvertOptions {
   bool allTypes = false;
   // What the GCP file written from a shape set holds (shape to GCP only).
   GcpFormat gcp;
-  // What the point set written from a GCP file holds (GCP to shape only).
+  // What a point set holds (any source to shape). Its prjPath also states the coordinate
+  // system of a .points, GDAL or OpenDroneMap target, in place of the source's.
   ShapeSetFormat shape;
-  // GCP input: a file whose read report is not clean (GcpReadReport) fails, writing nothing.
+  // OpenDroneMap: the image of the points written; of a list with points on several images,
+  // the one whose points are read. Empty: none (a list of one image is read whole).
+  std::string image;
+  // OpenDroneMap output: its coordinate system line (EPSG:<code>, a PROJ string or
+  // WGS84 UTM <zone><N|S>); empty: from the source's coordinate system.
+  std::string crs;
+  // An input of which anything was passed over or lost (ConvertResult::passedOver) fails,
+  // writing nothing.
   bool strict = false;
   // Gather what the conversion noticed besides its points (ConvertResult::report). A GCP
   // input's read report costs a little time, so it is only gathered on request (or --strict).
@@ -78,5 +87,11 @@ ConvertResult ConvertShapeToGcpWith(const std::string& inputPath, const std::str
 std::string ConvertGcpToShape(const std::string& inputPath, const std::string& outputPath);
 ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::string& outputPath,
                                     const ConvertOptions& options);
+
+// Every point of the file inputPath in the format `from` becomes one point of the file (or
+// point set) outputPath in the format `to`. A pair the formats do not allow (a target that
+// cannot be written) fails as refused, writing nothing.
+ConvertResult ConvertFormats(PointFormat from, PointFormat to, const std::string& inputPath,
+                             const std::string& outputPath, const ConvertOptions& options);
 
 }  // namespace lodrin

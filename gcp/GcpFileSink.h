@@ -22,6 +22,8 @@ class GcpFileSink final : public PointSink {
   bool Begin(const PointSetInfo& info) override;
   bool Put(const ControlPoint& point) override { return writer_.Append(point) || WriteFailure(); }
   bool Commit() override;
+  // A coordinate system the source stated, which a .gcp file cannot hold.
+  void Report(std::vector<ReportItem>& items) const override;
 
  private:
   bool WriteFailure();
@@ -29,6 +31,7 @@ class GcpFileSink final : public PointSink {
   std::string path_;
   GcpFormat format_;
   TGCPWriter writer_;
+  bool crsNotKept_ = false;
 };
 
 }  // namespace lodrin

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gcp/CrsText.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "shape/Projection.h"
@@ -15,6 +16,7 @@ PointSetSink::PointSetSink(std::string path, ShapeSetFormat format)
 std::vector<std::string> PointSetSink::OutputFiles() const {
   std::vector<std::string> paths;
   for (SetFile& file : ShapeSetFiles(path_, format_)) paths.push_back(std::move(file.path));
+  if (format_.prjPath.empty()) paths.push_back(ReplaceExtension(path_, ".prj"));
   return paths;
 }
 
@@ -31,7 +33,11 @@ bool PointSetSink::Prepare() {
   return Fail(kind, error.text, format_.prjPath, error.systemCode);
 }
 
-bool PointSetSink::Begin(const PointSetInfo& /*info*/) {
+bool PointSetSink::Begin(const PointSetInfo& info) {
+  if (format_.prjPath.empty() && !info.coordinateSystem.empty()) {
+    if (IsWkt(info.coordinateSystem)) projection_ = info.coordinateSystem;
+    else crsNotKept_ = OneLine(info.coordinateSystem);
+  }
   shape_.SetMode(ShapeFileMode::Write);
   shape_.SetShapeType(shape_type::kPoint);
   shape_.SetWriteFormat(format_, std::move(projection_));
@@ -70,6 +76,8 @@ bool PointSetSink::Commit() {
 }
 
 void PointSetSink::Report(std::vector<ReportItem>& items) const {
+  if (!crsNotKept_.empty())
+    items.push_back({"coordinate system " + crsNotKept_ + " not kept: a .prj holds only WKT", false});
   if (namesCut_ > 0)
     items.push_back({std::to_string(namesCut_) + (namesCut_ == 1 ? " name" : " names") + " cut to " +
                      std::to_string(ShapeSetFormat::kMaxNameField) + " bytes (first: point " +

@@ -83,27 +83,53 @@ std::vector<std::string> PathsOf(const std::vector<SetFile>& files) {
 
 }  // namespace
 
+namespace {
+
+// Why a file has no format to be read in; the extension it has says what to do.
+std::string UnknownFormat(const std::string& file) {
+  if (UpperAscii(ExtractExtension(file)) == ".TXT") return "a .txt file is read with --from gdal or --from odm";
+  return "not a file of a known format (.shp, .gcp, .points, .csv, .vrt, .xml); --from names its format";
+}
+
+// "a GCP file", "an OpenDroneMap GCP list" (the kinds all start with a capital).
+std::string WithArticle(std::string_view kind) {
+  const bool vowel = !kind.empty() && std::string_view("AEIOU").find(kind.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(kind);
+}
+
+Direction DirectionOf(PointFormat from, PointFormat to) {
+  if (from == PointFormat::kShp && to == PointFormat::kGcp) return Direction::kShapeToGcp;
+  if (from == PointFormat::kGcp && to == PointFormat::kShp) return Direction::kGcpToShape;
+  return Direction::kNone;
+}
+
+}  // namespace
+
 Job PlanFile(const std::string& file, const Options& options) {
   Job job;
   job.input = file;
-  const Direction byExtension = DirectionForPath(file);
-  job.direction = byExtension;
-  if (options.target != Target::kByExtension) {
-    const Direction forced = options.target == Target::kGcp ? Direction::kShapeToGcp : Direction::kGcpToShape;
-    if (byExtension == Direction::kShapeToGcp && forced != byExtension)
-      job.error = "a shape file converts to .gcp; --to shp does not apply to it";
-    if (byExtension == Direction::kGcpToShape && forced != byExtension)
-      job.error = "a GCP file converts to .shp; --to gcp does not apply to it";
-    job.direction = forced;
-  } else if (byExtension == Direction::kNone) {
-    job.error = "neither a .shp nor a .gcp file (--to gcp or --to shp chooses the direction)";
-  }
-  if (!job.error.empty()) {
-    job.direction = Direction::kNone;
+  const std::optional<PointFormat> target = TargetFormat(options.target);
+  std::optional<PointFormat> from = options.from ? FormatFrom(*options.from, file) : FormatOfPath(file);
+  // Before there were other formats, --to chose the direction of a file of any extension: the
+  // other of the two.
+  if (!from && target == PointFormat::kGcp) from = PointFormat::kShp;
+  if (!from && target == PointFormat::kShp) from = PointFormat::kGcp;
+  if (!from) {
+    job.error = UnknownFormat(file);
     return job;
   }
-  job.output = OutputPathFor(job.direction, file);
-  if (job.direction == Direction::kGcpToShape) job.shape = options.shape;
+  job.from = *from;
+  job.to = target.value_or(DefaultTarget(job.from));
+  // Reading a file into its own format could only copy it (or, for a .shp read as GCP text and
+  // the like, give garbage).
+  if (SameFormat(job.from, job.to)) {
+    job.error = WithArticle(FormatKind(job.from)) + " is not converted to its own format (--to " +
+                std::string(FormatName(job.to)) + ")";
+    return job;
+  }
+  job.direction = DirectionOf(job.from, job.to);
+  job.output = OutputPathOf(job.to, file);
+  if (job.to == PointFormat::kShp) job.shape = options.shape;
   if (!options.outputDir.empty()) {
     std::string dir = options.outputDir;
     if (dir.back() != '/') dir += '/';
@@ -113,7 +139,7 @@ Job PlanFile(const std::string& file, const Options& options) {
 }
 
 std::vector<std::string> InputsOf(const Job& job) {
-  if (job.direction == Direction::kShapeToGcp) {
+  if (job.error.empty() && job.from == PointFormat::kShp) {
     std::vector<std::string> inputs = IndexFileCandidates(job.input);
     inputs.insert(inputs.begin(), job.input);
     return inputs;
@@ -121,16 +147,15 @@ std::vector<std::string> InputsOf(const Job& job) {
   return {job.input};
 }
 
+// A point set written from a source that may state a coordinate system may get a .prj from it
+// (without --prj): the .prj counts as an output, whether or not the source states one.
 std::vector<std::string> OutputsOf(const Job& job) {
-  switch (job.direction) {
-    case Direction::kShapeToGcp:
-      return {job.output};
-    case Direction::kGcpToShape:
-      return PathsOf(ShapeSetFiles(job.output, job.shape));
-    case Direction::kNone:
-      break;
-  }
-  return {};
+  if (!job.error.empty() || job.output.empty()) return {};
+  if (job.to != PointFormat::kShp) return {job.output};
+  std::vector<std::string> outputs = PathsOf(ShapeSetFiles(job.output, job.shape));
+  if (job.shape.prjPath.empty() && StatesCoordinateSystem(job.from))
+    outputs.push_back(ReplaceExtension(job.output, ".prj"));
+  return outputs;
 }
 
 namespace {
@@ -205,7 +230,7 @@ int Batch::Run() {
 // No output may replace the projection file (except the set's own .prj when it is that file,
 // which is then left as it is), a file the call reads, or an output written earlier in the call.
 std::string Batch::Clash(const Job& job) const {
-  const std::string projection = job.direction == Direction::kGcpToShape
+  const std::string projection = job.to == PointFormat::kShp
                                      ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
                                      : std::string();
   for (const std::string& output : OutputsOf(job)) {
@@ -224,7 +249,7 @@ std::string Batch::Clash(const Job& job) const {
 // What a killed run left of the outputs goes first, so that --no-clobber and a failure see the
 // outputs whole.
 std::string Batch::ClearOutputs(const Job& job) const {
-  if (job.direction == Direction::kGcpToShape) {
+  if (job.to == PointFormat::kShp) {
     RemoveSetLeftovers(job.output);
   } else {
     platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
@@ -241,15 +266,17 @@ ConvertResult Batch::Convert(const Job& job) const {
   convert.allTypes = options_.allTypes;
   convert.gcp = options_.gcp;
   convert.shape = options_.shape;
+  convert.image = options_.image;
+  convert.crs = options_.crs;
   convert.strict = options_.strict;
-  // A GCP file's read report is always gathered: what was not read is said even without -v.
-  convert.report = Verbose() || job.direction == Direction::kGcpToShape;
+  // The report of any input but a shape set is always gathered: what was passed over in
+  // reading it is said even without -v.
+  convert.report = Verbose() || job.from != PointFormat::kShp;
   ProgressBar bar(streams_.err, streams_.terminal && !Quiet(), job.input);
   convert.progress = [&bar](std::uint64_t done, std::uint64_t total) { bar.Update(done, total); };
   ConvertResult result;
   try {
-    result = job.direction == Direction::kShapeToGcp ? ConvertShapeToGcpWith(job.input, job.output, convert)
-                                                     : ConvertGcpToShapeWith(job.input, job.output, convert);
+    result = ConvertFormats(job.from, job.to, job.input, job.output, convert);
   } catch (const std::bad_alloc&) {
     result = FailedOnException("out of memory");
   } catch (const std::exception& error) {
@@ -261,15 +288,18 @@ ConvertResult Batch::Convert(const Job& job) const {
 
 void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
   if (!result.Succeeded()) {
-    const bool remark = job.direction == Direction::kShapeToGcp && !options_.allTypes;
+    const bool remark = job.from == PointFormat::kShp && !options_.allTypes;
     Fail(job.input, remark ? result.status + AllTypesRemark(result) : result.status);
     return;
   }
   for (const std::string& output : OutputsOf(job)) written_.emplace(FileKey(output), job.input);
+  // The warning names what --strict would have refused; what the target cannot hold is only
+  // said with -v.
   const std::string report = OneLine(result.ReportText());
-  if (!Quiet() && job.direction == Direction::kGcpToShape && !report.empty())
+  const std::string passedOver = OneLine(result.passedOver);
+  if (!Quiet() && job.from != PointFormat::kShp && !passedOver.empty())
     std::fprintf(streams_.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
-                 job.input.c_str(), report.c_str());
+                 job.input.c_str(), passedOver.c_str());
   if (Verbose())
     std::fprintf(streams_.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
                  replaced ? " (replaced)" : "", static_cast<unsigned long long>(result.points),

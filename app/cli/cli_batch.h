@@ -1,4 +1,4 @@
-// The conversions of one lodrin-convert call: which direction and output each file gets, the
+// The conversions of one lodrin-convert call: which formats and output each file gets, the
 // guard that no output of the call lands on any of its inputs or on another file's output, the
 // --no-clobber check for outputs that exist already, and the reports on stdout and stderr.
 #pragma once
@@ -16,19 +16,25 @@ namespace lodrin::cli {
 
 struct Job {
   std::string input;
+  PointFormat from = PointFormat::kGcp;  // the input's format
+  PointFormat to = PointFormat::kShp;    // the output's format
+  // The window's two conversions by their direction; kNone for the others and a refused file.
   Direction direction = Direction::kNone;
-  std::string output;  // the .gcp, or the .shp of the shape files
-  ShapeSetFormat shape;  // what the point set holds (GCP to shape only)
+  std::string output;  // the output file, or the .shp of a point set
+  ShapeSetFormat shape;  // what the point set holds (shape output only)
   std::string error;   // set when the file cannot be converted at all
 };
 
-// The direction by the extension (.shp, .gcp, any letter case); --to decides for other
-// extensions, and a --to that contradicts a .shp or .gcp extension is an error of that file
-// (reading a .shp file as GCP text or a .gcp file as a shape file can only give garbage).
-// The output is the input with the new extension, moved into outputDir when one is given.
+// The input's format by its extension (.shp, .gcp, .points, .csv, .vrt, .xml, any letter case)
+// or by --from; the target by --to, else DefaultTarget. A file of another extension without
+// --from is read as GCP text with --to shp and as a shape set with --to gcp (as before there
+// were other formats); otherwise it is an error of that file, and so is a target of the input's
+// own format. The output is the input's stem with the target's ending (OutputPathOf), moved
+// into outputDir when one is given.
 Job PlanFile(const std::string& file, const Options& options);
 
-// The files a job reads (a .shp with both spellings of its index) and the files it writes.
+// The files a job reads (a .shp with both spellings of its index) and the files it writes (a
+// point set's files, with the .prj that a source's coordinate system may give).
 std::vector<std::string> InputsOf(const Job& job);
 std::vector<std::string> OutputsOf(const Job& job);
 

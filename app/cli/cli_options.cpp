@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "support/helpers.h"
+#include "gcp/CrsText.h"
 
 namespace lodrin::cli {
 
@@ -16,6 +16,9 @@ enum class Id {
   kVerbose,
   kQuiet,
   kTo,
+  kFrom,
+  kImage,
+  kCrs,
   kOutputDir,
   kAllTypes,
   kDecimals,
@@ -37,12 +40,15 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 17> kSpecs = {{
+constexpr std::array<Spec, 20> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
     {Id::kQuiet, 'q', "quiet", false},
     {Id::kTo, 't', "to", true},
+    {Id::kFrom, '\0', "from", true},
+    {Id::kImage, '\0', "image", true},
+    {Id::kCrs, '\0', "crs", true},
     {Id::kOutputDir, 'o', "output-dir", true},
     {Id::kAllTypes, '\0', "all-types", false},
     {Id::kDecimals, '\0', "decimals", true},
@@ -73,6 +79,28 @@ const Spec* FindShort(char letter) {
 std::optional<int> Decimals(std::string_view value) {
   if (value.size() != 1 || value[0] < '0' || value[0] > '9') return std::nullopt;
   return value[0] - '0';
+}
+
+constexpr std::string_view kFormatNames = "gcp, shp, points, gdal, odm or csv";
+
+// The target of a --to format.
+Target TargetOf(PointFormat format) {
+  switch (format) {
+    case PointFormat::kGcp:
+      return Target::kGcp;
+    case PointFormat::kShp:
+      return Target::kShp;
+    case PointFormat::kPoints:
+      return Target::kPoints;
+    case PointFormat::kGdal:
+    case PointFormat::kGdalXml:
+      return Target::kGdal;
+    case PointFormat::kOdm:
+      return Target::kOdm;
+    case PointFormat::kCsv:
+      return Target::kCsv;
+  }
+  return Target::kByExtension;
 }
 
 // Stores a flag (an option that takes no value).
@@ -130,9 +158,23 @@ std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, 
       options.shape.prjPath.assign(value);
       break;
     case Id::kTo:
-      if (UpperAscii(value) == "GCP") options.target = Target::kGcp;
-      else if (UpperAscii(value) == "SHP") options.target = Target::kShp;
-      else return option + " takes gcp or shp, not '" + std::string(value) + "'";
+    case Id::kFrom: {
+      const std::optional<PointFormat> format = FormatOfName(value);
+      if (!format) return option + " takes " + std::string(kFormatNames) + ", not '" + std::string(value) + "'";
+      if (spec.id == Id::kTo) options.target = TargetOf(*format);
+      else options.from = *format;
+      break;
+    }
+    case Id::kImage:
+      if (value.empty()) return option + " needs an image file name";
+      options.image.assign(value);
+      break;
+    // Checked here too, so that a wrong form is a usage error before any file is read.
+    case Id::kCrs:
+      if (!IsOdmCrs(value))
+        return option + " takes EPSG:<code>, a PROJ string (+proj=...) or WGS84 UTM <zone><N|S>, not '" +
+               std::string(value) + "'";
+      options.crs.assign(value);
       break;
     case Id::kOutputDir:
       if (value.empty()) return option + " needs a folder name";
@@ -256,37 +298,82 @@ bool Parser::ShortGroup(std::string_view group) {
 
 }  // namespace
 
+std::optional<PointFormat> TargetFormat(Target target) {
+  switch (target) {
+    case Target::kGcp:
+      return PointFormat::kGcp;
+    case Target::kShp:
+      return PointFormat::kShp;
+    case Target::kPoints:
+      return PointFormat::kPoints;
+    case Target::kGdal:
+      return PointFormat::kGdal;
+    case Target::kOdm:
+      return PointFormat::kOdm;
+    case Target::kCsv:
+      return PointFormat::kCsv;
+    case Target::kByExtension:
+      break;
+  }
+  return std::nullopt;
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
 
 std::string UsageText() {
   return R"(Usage: lodrin-convert [OPTIONS] FILE...
-Convert ESRI shape files to GCP text files and GCP text files to point shape files.
+Convert control points between ESRI shape files, GCP text files and the GCP files of
+QGIS, GDAL, OpenDroneMap and CSV.
 
-Each FILE is converted by its extension (letter case ignored):
-  .shp  ->  .gcp               every vertex becomes one control point line
-  .gcp  ->  .shp .shx .DBF     every control point becomes one point record
-The outputs go next to their input, under the same base name, and replace existing files
-of those names (unless --no-clobber). No input file is ever overwritten, also not by the
-output of another file of the same call.
+Each FILE is read by its extension (letter case ignored) or as --from names it:
+  .shp        a shape file set: every vertex becomes one control point
+  .gcp        a GCP text file: every line one point
+  .points     a QGIS Georeferencer points file
+  .vrt .xml   the GCP list of a GDAL XML file (read only)
+  .csv        a CSV file whose first line names its columns
+  .txt        a GDAL option file or an OpenDroneMap list: needs --from gdal or --from odm
+Without --to a .shp becomes a .gcp, a .gcp a point set (.shp .shx .DBF) and every other
+format a .gcp. A file of another extension is read as a GCP file with --to shp and as a
+shape file with --to gcp. No file is converted to its own format.
+The outputs go next to their input, under its name without the extension (and without
+.gcps.txt, .gcp_list.txt or .aux.xml): NAME.gcp, NAME.shp, NAME.points, NAME.gcps.txt
+(gdal), NAME.gcp_list.txt (odm), NAME.csv. They replace existing files of those names
+(unless --no-clobber). No input file is ever overwritten, also not by the output of
+another file of the same call.
+
+Formats (image coordinates are GDAL's pixel and line, from the top-left corner):
+  gcp      name, flag, image X and Y, X, Y, Z; no coordinate system
+  shp      a point set: X and Y; names, flags, image coordinates and Z with the
+           options below; the coordinate system as WKT in a .prj
+  points   no names (read as 1, 2, ...), no Z; the image line written negated
+  gdal     an option file for gdal_translate and gdalwarp: no names, only enabled
+           points; also read: the GCP list of .vrt and .aux.xml files
+  odm      only enabled points, all on one image (--image); its coordinate system
+           as EPSG:<code>, a PROJ string or WGS84 UTM <zone><N|S>
+  csv      name,used,image_x,image_y,x,y,z; no coordinate system
+What a target cannot hold is named by --verbose.
 
 Options:
-  -t, --to gcp|shp       output format for files with other extensions
+  -t, --to gcp|shp|points|gdal|odm|csv
+                         the format to write (default: see above)
+      --from gcp|shp|points|gdal|odm|csv
+                         the format of the input files, whatever their extension
+                         (gdal: a .vrt or .xml as GDAL XML, others as option files)
   -o, --output-dir DIR   write the outputs into DIR (which must exist)
   -n, --no-clobber       convert no file any of whose outputs already exists; such a
                          file fails and the existing outputs stay as they are
       --sync             write each output through to the disk before it is reported,
                          so that it survives a power failure (slower)
-  -v, --verbose          also report each converted file with its number of points, and
-                         what a GCP file held that could not be read
+  -v, --verbose          also report each converted file with its number of points,
+                         what was passed over in reading it and what its target
+                         could not hold
   -q, --quiet            print nothing
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
-Shape to GCP:
+Shape file input:
       --all-types        also read PolygonZ, MultiPointZ, PointM, PolyLineM, PolygonM,
                          MultiPointM and MultiPatch shapes (skipped by default)
-      --decimals N       decimals of the GCP values, 0 to 9 (default 3)
-      --decimals-z N     decimals of the Z values alone, 0 to 9 (default: --decimals)
       --name-field FIELD
                          name each point after FIELD of its record in the set's dBase
                          table (.dbf); the vertices of a record with several get
@@ -294,15 +381,31 @@ Shape to GCP:
       --all-columns      take the flag and the image coordinates from the table's
                          USED, IMAGE_X and IMAGE_Y fields where it has them
 
-GCP to shape:
+GCP output:
+      --decimals N       decimals of the GCP values, 0 to 9 (default 3)
+      --decimals-z N     decimals of the Z values alone, 0 to 9 (default: --decimals)
+
+Point set output:
       --keep-names       the table's NAME field holds each point's own name
       --z                write a PointZ set with each point's MapZ
       --all-columns      also write the table fields USED, IMAGE_X and IMAGE_Y
-      --prj FILE         write a copy of FILE as the set's .prj
-      --strict           a GCP file with a skipped comment line, an unreadable number,
-                         text after an end mark, binary data, more than 7 fields or
-                         CR line ends without LF fails; nothing is written (without it
-                         such a file converts with a warning)
+
+Coordinate systems and OpenDroneMap lists:
+      --prj FILE         write a copy of FILE as a point set's .prj; the coordinate
+                         system of a .points, GDAL or OpenDroneMap output (in place
+                         of the input's)
+      --crs TEXT         the coordinate system line of an OpenDroneMap list written:
+                         EPSG:<code>, a PROJ string or WGS84 UTM <zone><N|S>
+      --image NAME       the image of the points of an OpenDroneMap list written
+                         (needed); of a list read, the image whose points are read
+
+Reading:
+      --strict           fail a file from which anything would be passed over, writing
+                         nothing: of a GCP file a skipped comment line, an unreadable
+                         number, text after an end mark, binary data, more than 7
+                         fields or CR line ends without LF; of the other formats
+                         unknown options or columns, extra fields, NaN elevations
+                         (without it such a file converts with a warning)
 
 Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 )";

@@ -5,7 +5,10 @@
 // Syntax: lodrin-convert [OPTIONS] FILE...
 //   -h, --help                 -V, --version
 //   -v, --verbose              -q, --quiet
-//   -t, --to gcp|shp           -o, --output-dir DIR
+//   -t, --to gcp|shp|points|gdal|odm|csv
+//   --from gcp|shp|points|gdal|odm|csv
+//   --image NAME               --crs TEXT
+//   -o, --output-dir DIR
 //   --all-types                --decimals N (0 to 9)
 //   --decimals-z N (0 to 9)
 //   -n, --no-clobber           --strict
@@ -17,17 +20,21 @@
 // Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/point_formats.h"
 #include "gcp/GCPFormat.h"
 #include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {
 
-// --to: the output format for files whose extension does not decide it.
-enum class Target { kByExtension, kGcp, kShp };
+// --to: the output format; kByExtension: the input's format decides (DefaultTarget).
+enum class Target { kByExtension, kGcp, kShp, kPoints, kGdal, kOdm, kCsv };
+// The format of a target; none for kByExtension.
+std::optional<PointFormat> TargetFormat(Target target);
 enum class Verbosity { kNormal, kQuiet, kVerbose };
 
 struct Options {
@@ -35,13 +42,16 @@ struct Options {
   bool version = false;
   Verbosity verbosity = Verbosity::kNormal;
   Target target = Target::kByExtension;
+  std::optional<PointFormat> from;  // --from: the format of every input; none: by extension
+  std::string image;  // --image: the image of an OpenDroneMap list's points
+  std::string crs;    // --crs: the coordinate system line of an OpenDroneMap list written
   std::string outputDir;  // empty: each output goes next to its input
   bool allTypes = false;
   bool noClobber = false;  // a file any of whose outputs exists is not converted
   bool strict = false;     // a GCP file with anything unreadable fails
   bool sync = false;       // every output reaches the disk before it is reported
   GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --decimals-z, --name-field, --all-columns)
-  ShapeSetFormat shape;    // what a point set written from a .gcp holds (--keep-names, --z, --all-columns, --prj)
+  ShapeSetFormat shape;    // what a point set holds (--keep-names, --z, --all-columns, --prj)
   std::vector<std::string> files;
 };
 
@@ -53,7 +63,9 @@ struct ParseResult {
 
 // args are the arguments after the program name. A repeated option takes its last value.
 // Errors: an unknown option, a missing or invalid value, a value given to a flag
-// (--quiet=1), --quiet together with --verbose, and no file (unless --help or --version).
+// (--quiet=1), --quiet together with --verbose, and no file (unless --help or --version). The
+// values of --to and --from are format names in any letter case; --crs takes the forms an
+// OpenDroneMap list states.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -108,7 +108,7 @@ TEST_F(CliProcess, FailureLinesNameFileAndReason) {
   ASSERT_EQ(got.size(), 4u) << r.err;
   EXPECT_EQ(got[0], "lodrin-convert: missing.shp: Cannot open the shape file: missing.shp does not exist");
   EXPECT_EQ(got[1], "lodrin-convert: empty.gcp: Cannot read the GCP file empty.gcp: it is empty or cannot be read");
-  EXPECT_EQ(got[2], "lodrin-convert: notes.txt: neither a .shp nor a .gcp file (--to gcp or --to shp chooses the direction)");
+  EXPECT_EQ(got[2], "lodrin-convert: notes.txt: a .txt file is read with --from gdal or --from odm");
   EXPECT_EQ(got[3], "lodrin-convert: lonely.shp: Cannot open the shape file: its index file (.shx) does not exist");
 }
 
@@ -275,11 +275,11 @@ TEST_F(CliProcess, ToChoosesTheDirectionForOtherExtensions) {
   EXPECT_EQ(g.exitCode, 0) << g.err;
   EXPECT_EQ(ReadBytes(Work("roads.gcp")), ReferenceGcp(Work("roads.dat")));
 
-  // A --to that contradicts a .shp or .gcp extension is refused for that file.
+  // A --to of a .shp or .gcp file's own format is refused for that file.
   CopyExample("control_points.gcp", "cp.gcp");
   const ProcessResult bad = Run({"--to", "gcp", "cp.gcp"});
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.err, "lodrin-convert: cp.gcp: a GCP file converts to .shp; --to gcp does not apply to it\n");
+  EXPECT_EQ(bad.err, "lodrin-convert: cp.gcp: a GCP file is not converted to its own format (--to gcp)\n");
 }
 
 TEST_F(CliProcess, DecimalsWidenTheColumns) {

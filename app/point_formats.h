@@ -1,0 +1,70 @@
+// The control point file formats a conversion reads and writes: their names on the command
+// line, how an input's format is told, the names of the outputs, and the source and the sink
+// of each format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/PointStream.h"
+
+namespace lodrin {
+
+struct ConvertOptions;
+
+enum class PointFormat : std::uint8_t {
+  kGcp,      // this program's tab-separated .gcp text
+  kShp,      // an ESRI shape file set (read: any shapes' vertices; written: a point set)
+  kPoints,   // QGIS Georeferencer .points
+  kGdal,     // GDAL option file (-gcp lines, -a_srs)
+  kGdalXml,  // the GCP list of GDAL's XML files (.vrt, .aux.xml); read only
+  kOdm,      // OpenDroneMap gcp_list.txt
+  kCsv,      // CSV with a header naming its columns
+};
+
+// The name --from and --to take: gcp, shp, points, gdal, odm, csv (GDAL XML is "gdal" too).
+std::string_view FormatName(PointFormat format);
+// The format of a --from or --to name, letter case ignored; "gdal" gives the option file.
+std::optional<PointFormat> FormatOfName(std::string_view name);
+// The kind of file in messages: "GCP file", "shape file", "QGIS points file", ...
+std::string_view FormatKind(PointFormat format);
+
+// The format an input has by its extension, letter case ignored: .shp, .gcp, .points, .csv,
+// and .vrt or .xml for GDAL XML; none for any other (a .txt may be an option file or an
+// OpenDroneMap list alike).
+std::optional<PointFormat> FormatOfPath(std::string_view path);
+// The format of an input named with --from: gdal reads a .vrt or .xml as GDAL XML and any other
+// file as an option file; the other names give their format whatever the extension.
+PointFormat FormatFrom(PointFormat named, std::string_view path);
+// The target when none is chosen: a shape set gives a .gcp, a .gcp a point set, and every
+// other format a .gcp.
+PointFormat DefaultTarget(PointFormat from);
+// Whether writing `to` from `from` would only copy a file into its own format (refused).
+// GDAL XML to an option file is a conversion.
+bool SameFormat(PointFormat from, PointFormat to);
+// Whether a target can be written (GDAL XML cannot).
+bool Writable(PointFormat format);
+// Whether a source of the format can state a coordinate system.
+bool StatesCoordinateSystem(PointFormat format);
+
+// What an output's name ends in: .gcp, .shp, .points, .gcps.txt, .gcp_list.txt, .csv.
+std::string_view OutputEnding(PointFormat to);
+// The path without the extension of its file name, and without the double extensions
+// .gcps.txt, .gcp_list.txt and .aux.xml (letter case ignored): "d/scan.tif.aux.xml" gives
+// "d/scan.tif", "survey.gcps.txt" gives "survey".
+std::string StemOf(std::string_view path);
+// The output of a target beside its input: the stem with the target's ending.
+std::string OutputPathOf(PointFormat to, std::string_view input);
+
+// The source that reads a file of the format, with what options say of it (--all-types,
+// --name-field, --all-columns for shape sets; --image for OpenDroneMap lists).
+std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const ConvertOptions& options);
+// The sink that writes a file of the format; null for a format that cannot be written. The
+// projection file of options (--prj) states the coordinate system of a .points, GDAL or
+// OpenDroneMap target, in place of the source's.
+std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const ConvertOptions& options);
+
+}  // namespace lodrin
