@@ -237,8 +237,10 @@ bool CsvPointsSink::Begin(const PointSetInfo& /*info*/) {
 }
 
 bool CsvPointsSink::Put(const ControlPoint& point) {
-  // A name holding the separator, a quote or a line break is quoted, its quotes doubled.
-  if (point.name.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A name holding the separator, a quote or a line break is quoted, its quotes doubled. So is
+  // one holding byte 26, which ends a line for this program's readers: inside quotes it cannot
+  // split the row (it reads back as LF).
+  if (point.name.find_first_of(",\"\r\n\x1a") == std::string_view::npos) {
     Add(point.name);
   } else {
     Add('"');

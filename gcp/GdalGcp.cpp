@@ -199,6 +199,7 @@ bool GdalOptionFileSource::Open(const ReadRequest&) {
   }
   if (Failure().kind != ConvertFailure::kNone) return false;
   firstPass_ = false;
+  ended_ = false;
   Rewind();
   count_ = at_ = 0;
   points_ = 0;
@@ -212,7 +213,10 @@ void GdalOptionFileSource::Report(std::vector<ReportItem>& items) const { notice
 const std::string* GdalOptionFileSource::Peek() {
   while (at_ == count_) {
     std::string_view line;
-    if (!NextLine(line)) return nullptr;
+    if (ended_ || !NextLine(line)) {
+      ended_ = true;
+      return nullptr;
+    }
     if (line.empty() || line[0] == '#') continue;  // GDAL's comments start at the line's first byte
     count_ = SplitOptionLine(line, tokens_);
     at_ = 0;

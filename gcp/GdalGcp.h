@@ -2,6 +2,7 @@
 // --optfile (read and written), and the GCP list of GDAL's XML files, .vrt and .aux.xml (read).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ class GdalOptionFileSource final : public TextPointSource {
   bool Open(const ReadRequest& request) override;
   bool Next(ControlPoint& point) override;
   void Report(std::vector<ReportItem>& items) const override;
+  // The line reader stands one past the last byte once it has met the end.
+  std::uint64_t Done() const override { return std::min(TextPointSource::Done(), Total()); }
 
  private:
   // The token at hand, reading further lines as needed; nullptr at the end or after a failure
@@ -54,6 +57,7 @@ class GdalOptionFileSource final : public TextPointSource {
   std::size_t at_ = 0;
   std::uint64_t tokensLine_ = 0;  // the line they stand on
   bool srsGiven_ = false;
+  bool ended_ = false;  // the line reader gave its end signal (byte 26 may have more after it)
   bool firstPass_ = true;
   std::uint64_t points_ = 0;
   std::string name_;

@@ -88,9 +88,10 @@ std::size_t WhiteSpaceAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-bool HoldsWhiteSpace(std::string_view text) {
+// White space, or a control character (byte 26 ends a line for this program's readers).
+bool HoldsWhiteSpaceOrControl(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (WhiteSpaceAt(text, i) != 0) return true;
+    if (WhiteSpaceAt(text, i) != 0 || static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) return true;
   return false;
 }
 
@@ -202,10 +203,10 @@ bool OdmListSink::Prepare() {
     return Fail(ConvertFailure::kRefused,
                 "An " + std::string(kKind) + " names the image its points are on: give --image NAME", Path());
   // OpenDroneMap splits each line at white space: an image name holding any cannot be read back.
-  if (HoldsWhiteSpace(image_))
+  if (HoldsWhiteSpaceOrControl(image_))
     return Fail(ConvertFailure::kRefused,
-                "The image name " + Quoted(image_) + " holds a blank, a tab or a line break, where OpenDroneMap would "
-                "split the line; an " + kKind + " cannot name that image",
+                "The image name " + Quoted(image_) + " holds a blank, a tab, a line break or another control "
+                "character, where OpenDroneMap would split the line; an " + kKind + " cannot name that image",
                 Path());
   if (!crs_.empty() && !IsOdmCrs(crs_))
     return Fail(ConvertFailure::kRefused,
@@ -255,11 +256,11 @@ bool OdmListSink::Put(const ControlPoint& point) {
     Add('\t');
   }
   Add(image_);
-  // The name is the rest of the line: tabs and line breaks in it become blanks, and blanks at
-  // its ends go, since the reader trims them.
+  // The name is the rest of the line: tabs and line breaks in it (byte 26 ends a line too)
+  // become blanks, and blanks at its ends go, since the reader trims them.
   name_.assign(point.name);
   for (char& c : name_)
-    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = ' ';
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') c = ' ';
   const std::string_view name = TrimFieldBlanks(name_);
   if (name != point.name) ++namesChanged_;
   if (!name.empty()) {

@@ -90,8 +90,7 @@ bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
   if (!OpenFile()) return false;
   std::string_view line;
   bool crsLine = true;
-  while (NextLine(line)) {
-    if (IsEmptyLine(line)) continue;
+  while (NextTextLine(line)) {
     if (crsLine && line.starts_with(kCrsPrefix)) {
       line.remove_prefix(kCrsPrefix.size());
       info_.coordinateSystem = std::string(Trimmed(line));
@@ -109,12 +108,16 @@ bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
 }
 
 bool QgisPointsSource::Next(ControlPoint& point) {
-  if (Failure().kind != ConvertFailure::kNone) return false;
   std::string_view line;
+  return NextTextLine(line) && ReadPoint(line, point);
+}
+
+bool QgisPointsSource::NextTextLine(std::string_view& line) {
+  if (ended_ || Failure().kind != ConvertFailure::kNone) return false;
   while (NextLine(line)) {
-    if (IsEmptyLine(line)) continue;
-    return ReadPoint(line, point);
+    if (!IsEmptyLine(line)) return true;
   }
+  ended_ = true;
   return false;
 }
 

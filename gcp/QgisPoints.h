@@ -26,7 +26,12 @@ class QgisPointsSource final : public TextPointSource {
   void Report(std::vector<ReportItem>& items) const override { noticed_.Report(items); }
 
  private:
+  // The next line with text; false at the end and ever after it (the line reader would read on
+  // past an end mark of byte 26), or after a failure.
+  bool NextTextLine(std::string_view& line);
   bool ReadPoint(std::string_view line, ControlPoint& point);
+
+  bool ended_ = false;
 
   std::uint64_t count_ = 0;      // points read so far: the next point's name is count_ + 1
   std::array<char, 24> name_{};  // the running number of the point last read

@@ -30,10 +30,11 @@ bool ReadAll(lodrin::CsvPointsSource& source, std::vector<Point>& points) {
   return source.Failure().kind == lodrin::ConvertFailure::kNone && source.Finish();
 }
 
-// Lines as the line reader counts them: at most one point starts on each.
+// Lines as the line reader counts them (LF and byte 26 end one): at most one point starts on
+// each.
 std::size_t MaxPoints(std::span<const std::uint8_t> bytes) {
   std::size_t lines = 1;
-  for (const std::uint8_t b : bytes) lines += b == '\n' ? 1 : 0;
+  for (const std::uint8_t b : bytes) lines += (b == '\n' || b == 26) ? 1 : 0;
   return lines;
 }
 

@@ -63,7 +63,7 @@ std::string_view ImageOf(std::string_view line) {
 std::string WrittenName(std::string_view name, std::size_t number) {
   std::string text(name);
   for (char& c : text)
-    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') c = ' ';
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') c = ' ';
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::to_string(number);
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Written for the image read (the only one when none was asked for) and read back.
   const std::string written = image.empty() ? images.front() : image;
   lodrin::OdmListSink sink(output, written, source.Info().coordinateSystem);
-  if (!sink.Prepare()) return 0;  // an image name holding white space other than blanks and tabs
+  if (!sink.Prepare()) return 0;  // an image name holding white space or control characters
   bool ok = sink.Begin({});
   for (const Point& p : points)
     ok = ok && sink.Put({p.name, true, p.values[3], p.values[4], p.values[0], p.values[1], p.values[2]});

@@ -94,6 +94,7 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
       {"two\nlines\r\nthree", true, 1, 2, 3, 4, 5},
       {"", true, 1, 2, 3, 4, 5},
       {"semi;colon 'single'", true, 1, 2, 3, 4, 5},
+      {"end\x1a" "mark", true, 1, 2, 3, 4, 5},
   };
   const WriteResult written = WriteAll(File("w.csv"), points);
   ASSERT_TRUE(written.ok) << written.failure.status;
@@ -104,7 +105,8 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
             "\"say \"\"hi\"\"\",1,1,2,3,4,5\r\n"
             "\"two\nlines\r\nthree\",1,1,2,3,4,5\r\n"
             ",1,1,2,3,4,5\r\n"
-            "semi;colon 'single',1,1,2,3,4,5\r\n");
+            "semi;colon 'single',1,1,2,3,4,5\r\n"
+            "\"end\x1a" "mark\",1,1,2,3,4,5\r\n");
 }
 
 TEST_F(CsvPointsTest, ValuesThatAreNoNumbersAreNotWritten) {
@@ -141,6 +143,8 @@ TEST_F(CsvPointsTest, ColumnsAreFoundByTheirUsualNamesInAnyOrder) {
       // As Python's csv module: a quote inside an unquoted field is text, as is text after a
       // closing quote.
       {"name,x,y\nab\"c,1,2\n\"ab\"c,3,4\n", "ab\"c|1|0|0|1|2|0\nabc|1|0|0|3|4|0\n"},
+      // Byte 26 ends a line as LF does: inside quotes it reads as a line break.
+      {"name,x,y\n\"a\x1a" "b\",1,2\n", "a\nb|1|0|0|1|2|0\n"},
       // A header with ';' inside quotes and ',' outside uses ','.
       {"\"a;b\",x,y\n1,2,3\n", "1|1|0|0|2|3|0\n"},
       {"\"a,b\";x;y\n1;2;3\n", "1|1|0|0|2|3|0\n"},

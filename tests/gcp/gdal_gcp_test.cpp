@@ -66,6 +66,7 @@ Read ReadAll(PointSource& source) {
     ControlPoint p;
     while (source.Next(p))
       read.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
+    EXPECT_FALSE(source.Next(p)) << "the end stays the end";
     read.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
   }
   read.info = source.Info();
@@ -224,6 +225,8 @@ TEST_F(GdalGcpTest, OptionFilesReadAsGdalSplitsThem) {
       // A decimal comma reads as gdal_translate reads it.
       {"-gcp 0,5 1 2 3 4,25\n", {{"1", true, 0.5, 1, 2, 3, 4.25}}, "", ""},
       {"\xEF\xBB\xBF-gcp 1 2 3 4\n", {{"1", true, 1, 2, 3, 4, 0}}, "", ""},
+      // Byte 26 ends a DOS text file: what follows is not read.
+      {"-gcp 1 2 3 4\n\x1A\n-gcp 5 6 7 8\n", {{"1", true, 1, 2, 3, 4, 0}}, "", ""},
       {"# nothing\n-of VRT\n", {}, "", "options other than -gcp and -a_srs ignored: 1 line (2) [strict]"},
   };
   for (const Case& c : cases) {

@@ -80,6 +80,7 @@ TEST_F(OdmGcpListTest, WrittenWithTabsTheShortestNumbersAndOnlyEnabledPoints) {
       {"off", false, 1, 2, 3, 4, 5},
       {"", true, 0.1, -0.0, 1e-7, 1e16, 0},
       {"\tline\nbreak\r ", true, 1, 2, 3, 4, 5},
+      {"end\x1a" "mark", true, 1, 2, 3, 4, 5},
   };
   const WriteResult written = WriteAll(File("list.txt"), "DJI_0001.JPG", "EPSG:32633", {}, points);
   ASSERT_TRUE(written.ok) << written.failure.status;
@@ -87,10 +88,11 @@ TEST_F(OdmGcpListTest, WrittenWithTabsTheShortestNumbersAndOnlyEnabledPoints) {
             "EPSG:32633\n"
             "512345.678\t5123456.789\t123.4\t10.5\t20.25\tDJI_0001.JPG\tGCP 1\n"
             "1e-7\t1e16\t0\t0.1\t-0\tDJI_0001.JPG\n"
-            "3\t4\t5\t1\t2\tDJI_0001.JPG\tline break\n");
+            "3\t4\t5\t1\t2\tDJI_0001.JPG\tline break\n"
+            "3\t4\t5\t1\t2\tDJI_0001.JPG\tend mark\n");
   EXPECT_EQ(ReportText(written.report),
             "1 disabled point not written\n"
-            "1 name written with blanks for tabs and line breaks, or without blanks at the ends\n");
+            "2 names written with blanks for tabs and line breaks, or without blanks at the ends\n");
 }
 
 TEST_F(OdmGcpListTest, CoordinateSystemLineComesFromTheOptionTheInputOrItsEpsgCode) {
@@ -132,10 +134,11 @@ TEST_F(OdmGcpListTest, OptionsAreCheckedBeforeTheInputIsRead) {
     const char* failure;
   } cases[] = {
       {"", "EPSG:4326", "give --image NAME"},
-      {"my photo.jpg", "EPSG:4326", "holds a blank, a tab or a line break"},
+      {"my photo.jpg", "EPSG:4326", "holds a blank"},
       {"a\tb.jpg", "EPSG:4326", "holds a blank"},
       {"a\nb.jpg", "EPSG:4326", "holds a blank"},
       {"a\x1f" "b.jpg", "EPSG:4326", "holds a blank"},
+      {"a\x1a" "b.jpg", "EPSG:4326", "holds a blank, a tab, a line break or another control character"},
       {"no\xC2\xA0" "break.jpg", "EPSG:4326", "holds a blank"},
       {"ideographic\xE3\x80\x80space.jpg", "EPSG:4326", "holds a blank"},
       {"a.jpg", "EPSG:", "is stated as EPSG:<code>, a PROJ string or \"WGS84 UTM <zone><N|S>\", not \"EPSG:\""},

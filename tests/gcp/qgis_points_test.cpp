@@ -287,6 +287,28 @@ TEST_F(QgisPointsTest, AHeaderAloneGivesNoPoints) {
   }
 }
 
+// Byte 26 at the start of a line ends the text, as in every text file the program reads:
+// nothing after it is read, also when the source is asked again.
+TEST_F(QgisPointsTest, AnEndMarkEndsTheFile) {
+  struct Case {
+    std::string text;
+    std::size_t points;
+  } cases[] = {
+      {"#CRS: PROJCS[\"a\"]\n\x1a\nmapX,mapY,sourceX,sourceY\n1,2,3,4\n", 0},
+      {"mapX,mapY,sourceX,sourceY\n\x1a\n1,2,3,4\n", 0},
+      {"mapX,mapY,sourceX,sourceY\n1,2,3,4\n\x1a\nbad\n5,6,7,8\n", 1},
+      {"mapX,mapY,sourceX,sourceY\n1,2,3,4\x1a\n\x1a" "5,6,7,8\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = File("end.points");
+    WriteText(path, c.text);
+    const Read read = ReadPoints(path);  // asks once more after the end
+    EXPECT_EQ(read.failure.kind, ConvertFailure::kNone) << read.failure.status;
+    EXPECT_EQ(read.points.size(), c.points);
+  }
+}
+
 // What the reader passes over is reported, for --strict to refuse: fields past the 8th with
 // text in them, and a point's line in the header's place (a file written without the header,
 // whose first point QGIS would skip).
@@ -391,6 +413,15 @@ TEST_F(QgisPointsTest, NonFiniteValuesFailTheOutput) {
     EXPECT_EQ(written.failure.file, path);
     EXPECT_FALSE(std::filesystem::exists(path));
   }
+}
+
+TEST_F(QgisPointsTest, AnOutputThatCannotBeCreatedFails) {
+  const std::string path = File("no such folder/out.points");
+  const Written written = WritePoints(path, "", {{"1", true, 1, 2, 3, 4, 0}});
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
+  EXPECT_TRUE(written.failure.status.starts_with("Cannot write the output file " + path)) << written.failure.status;
+  EXPECT_EQ(written.failure.file, path);
 }
 
 // Written and read back: every value the file holds comes back bit for bit; names come back as
