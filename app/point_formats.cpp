@@ -138,8 +138,6 @@ PointFormat DefaultTarget(PointFormat from) {
 
 bool SameFormat(PointFormat from, PointFormat to) { return from == to; }
 
-bool Writable(PointFormat format) { return !RowOf(format).ending.empty(); }
-
 bool StatesCoordinateSystem(PointFormat format) {
   switch (format) {
     case PointFormat::kShp:

@@ -256,8 +256,8 @@ bool CsvPointsSink::Put(const ControlPoint& point) {
   for (std::size_t k = 0; k < std::size(values); ++k) {
     if (!std::isfinite(values[k]))
       return Fail(ConvertFailure::kOutput,
-                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) + " has no number as " +
-                      kNames[k] + " (" + ShortestText(values[k]) + ")",
+                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) +
+                      " has no number as " + kNames[k] + " (" + ShortestText(values[k]) + ")",
                   Path());
     Add(',');
     AddNumber(values[k]);

@@ -1,5 +1,6 @@
-// GDAL's files of control points: the option file that gdal_translate and gdalwarp take with
-// --optfile (read and written), and the GCP list of GDAL's XML files, .vrt and .aux.xml (read).
+// GDAL's files of control points: the option file that gdal_translate takes with --optfile
+// (read and written; gdalwarp knows neither -gcp nor -a_srs, and takes the points from an image
+// that gdal_translate gave them), and the GCP list of GDAL's XML files, .vrt and .aux.xml (read).
 #pragma once
 
 #include <algorithm>

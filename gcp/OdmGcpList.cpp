@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "gcp/CrsText.h"
@@ -227,12 +229,12 @@ bool OdmListSink::Begin(const PointSetInfo& info) {
   } else if (const std::optional<int> code = EpsgOfWkt(info.coordinateSystem)) {
     crs = "EPSG:" + std::to_string(*code);
   } else {
-    const std::string why = info.coordinateSystem.empty()        ? "the input states no coordinate system"
-                            : IsWkt(info.coordinateSystem)        ? "the input's coordinate system names no EPSG code"
-                                                                  : "the input's coordinate system is in no form it states";
+    std::string why = "the input's coordinate system is in no form it states";
+    if (info.coordinateSystem.empty()) why = "the input states no coordinate system";
+    if (IsWkt(info.coordinateSystem)) why = "the input's coordinate system names no EPSG code";
     return Fail(ConvertFailure::kRefused,
                 "The " + std::string(kKind) + " " + Path() + " starts with its coordinate system and " + why +
-                    ": give --crs EPSG:<code>, a PROJ string or \"WGS84 UTM <zone><N|S>\"",
+                    ": give --crs " + kCrsForms,
                 Path());
   }
   if (!Create()) return false;
@@ -249,8 +251,8 @@ bool OdmListSink::Put(const ControlPoint& point) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!std::isfinite(values[i]))
       return Fail(ConvertFailure::kOutput,
-                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) + " has no number as " +
-                      kNumberFields[i] + " (" + ShortestText(values[i]) + ")",
+                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) +
+                      " has no number as " + kNumberFields[i] + " (" + ShortestText(values[i]) + ")",
                   Path());
     AddNumber(values[i]);
     Add('\t');

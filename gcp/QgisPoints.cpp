@@ -46,8 +46,9 @@ std::string Quoted(std::string_view text) {
 }
 
 // The line's fields: split at commas, or at tabs when the line has no comma (the files of
-// QGIS's earlier Georeferencer). Only the first kFieldsRead + 1 are kept; count is the number
-// of all of them.
+// QGIS's earlier Georeferencer). Only the first kFieldsRead are kept; count is the number of
+// all of them. Fields past those are reported only when they hold text: a trailing comma
+// loses nothing.
 struct Fields {
   std::string_view field[kFieldsRead];
   std::size_t count = 0;

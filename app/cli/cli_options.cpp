@@ -331,7 +331,8 @@ Each FILE is read by its extension (letter case ignored) or as --from names it:
   .points     a QGIS Georeferencer points file
   .vrt .xml   the GCP list of a GDAL XML file (read only)
   .csv        a CSV file whose first line names its columns
-  .txt        a GDAL option file or an OpenDroneMap list: needs --from gdal or --from odm
+  .txt        a GDAL option file or an OpenDroneMap list, read with --from gdal
+              or --from odm
 Without --to a .shp becomes a .gcp, a .gcp a point set (.shp .shx .DBF) and every other
 format a .gcp. A file of another extension is read as a GCP file with --to shp and as a
 shape file with --to gcp. No file is converted to its own format.
@@ -346,8 +347,8 @@ Formats (image coordinates are GDAL's pixel and line, from the top-left corner):
   shp      a point set: X and Y; names, flags, image coordinates and Z with the
            options below; the coordinate system as WKT in a .prj
   points   no names (read as 1, 2, ...), no Z; the image line written negated
-  gdal     an option file for gdal_translate and gdalwarp: no names, only enabled
-           points; also read: the GCP list of .vrt and .aux.xml files
+  gdal     an option file for gdal_translate: no names, only enabled points;
+           also read: the GCP list of .vrt and .aux.xml files
   odm      only enabled points, all on one image (--image); its coordinate system
            as EPSG:<code>, a PROJ string or WGS84 UTM <zone><N|S>
   csv      name,used,image_x,image_y,x,y,z; no coordinate system

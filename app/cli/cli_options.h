@@ -48,7 +48,7 @@ struct Options {
   std::string outputDir;  // empty: each output goes next to its input
   bool allTypes = false;
   bool noClobber = false;  // a file any of whose outputs exists is not converted
-  bool strict = false;     // a GCP file with anything unreadable fails
+  bool strict = false;     // a file from which anything would be passed over fails
   bool sync = false;       // every output reaches the disk before it is reported
   GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --decimals-z, --name-field, --all-columns)
   ShapeSetFormat shape;    // what a point set holds (--keep-names, --z, --all-columns, --prj)

@@ -26,7 +26,8 @@ bool ReadAll(lodrin::CsvPointsSource& source, std::vector<Point>& points) {
   lodrin::ControlPoint p;
   points.clear();
   if (!source.Open({})) return false;
-  while (source.Next(p)) points.push_back({std::string(p.name), p.enabled, {p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}});
+  while (source.Next(p))
+    points.push_back({std::string(p.name), p.enabled, {p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ}});
   return source.Failure().kind == lodrin::ConvertFailure::kNone && source.Finish();
 }
 

@@ -71,6 +71,7 @@ int ByteFile::Read(std::span<std::byte> out, std::size_t& got) {
 int ByteFile::Write(std::span<const std::byte> data) {
   if (fd_ < 0) return kNotOpen;
   if (int rc = detail::Fault(IoStep::kWrite, path_)) return rc;
+  if (data.empty()) return 0;  // nothing to copy, and no buffer may exist yet
   if (data.size() >= kDirectWrite) {
     // After the pending bytes, which it may overwrite.
     if (int rc = Flush()) return rc;

@@ -36,7 +36,8 @@ ReadResult ReadAll(const std::string& path) {
   ReadResult result;
   ControlPoint p;
   if (source.Open({})) {
-    while (source.Next(p)) result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
+    while (source.Next(p))
+      result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
     result.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
   }
   result.failure = source.Failure();
@@ -180,7 +181,8 @@ TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
     const char* status;
   } cases[] = {
       {"name,x\nA,1\n", "line 1: the header names no column for y (y, mapY or northing)"},
-      {"\n\nname,z\n", "line 3: the header names no column for x (x, mapX or easting) and none for y (y, mapY or northing)"},
+      {"\n\nname,z\n",
+       "line 3: the header names no column for x (x, mapX or easting) and none for y (y, mapY or northing)"},
       {"x,y,Easting\n", "line 1: the columns \"x\" and \"Easting\" both give x"},
       {"x,y,name,X\n", "line 1: the columns \"x\" and \"X\" both give x"},
       {"name,z,x,y\nA,1,2,3\nB,1,2\n", "line 3: 3 fields, at least 4 needed for x and y"},
@@ -266,8 +268,8 @@ TEST_F(CsvPointsTest, PythonsCsvModuleReadsTheSameFields) {
                      "    rows = list(csv.reader(f))\n"
                      "print(','.join(rows[0]))\n"
                      "for row in rows[1:]:\n"
-                     "    print(row[0].encode().hex(), row[1], ' '.join(struct.pack('>d', float(v)).hex() for v in row[2:]),"
-                     " sep='|')\n");
+                     "    numbers = ' '.join(struct.pack('>d', float(v)).hex() for v in row[2:])\n"
+                     "    print(row[0].encode().hex(), row[1], numbers, sep='|')\n");
   std::string expected = "name,used,image_x,image_y,x,y,z\n";
   for (const Point& p : points) {
     for (unsigned char c : p.name) {

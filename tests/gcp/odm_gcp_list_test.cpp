@@ -39,7 +39,8 @@ ReadResult ReadAll(const std::string& path, const std::string& image = {}) {
   ReadResult result;
   ControlPoint p;
   if (source.Open({})) {
-    while (source.Next(p)) result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
+    while (source.Next(p))
+      result.points.push_back({std::string(p.name), p.enabled, p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ});
     result.ok = source.Failure().kind == ConvertFailure::kNone && source.Finish();
   }
   result.failure = source.Failure();
@@ -54,8 +55,8 @@ struct WriteResult {
   std::vector<ReportItem> report;
 };
 
-WriteResult WriteAll(const std::string& path, const std::string& image, const std::string& crs, const PointSetInfo& info,
-                     const std::vector<Point>& points) {
+WriteResult WriteAll(const std::string& path, const std::string& image, const std::string& crs,
+                     const PointSetInfo& info, const std::vector<Point>& points) {
   OdmListSink sink(path, image, crs);
   WriteResult result;
   result.ok = sink.Prepare() && sink.Begin(info);
@@ -163,7 +164,8 @@ TEST_F(OdmGcpListTest, ValuesThatAreNoNumbersAreNotWritten) {
   const WriteResult z = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"P7", true, 1, 2, 3, 4, nan}});
   EXPECT_FALSE(z.ok);
   EXPECT_EQ(z.failure.kind, ConvertFailure::kOutput);
-  EXPECT_NE(z.failure.status.find("the point \"P7\" has no number as geo_z (nan)"), std::string::npos) << z.failure.status;
+  EXPECT_NE(z.failure.status.find("the point \"P7\" has no number as geo_z (nan)"), std::string::npos)
+      << z.failure.status;
   const WriteResult pixel = WriteAll(File("n.txt"), "a.jpg", "EPSG:4326", {}, {{"Q", true, -inf, 2, 3, 4, 5}});
   EXPECT_NE(pixel.failure.status.find("\"Q\" has no number as im_x (-inf)"), std::string::npos) << pixel.failure.status;
   EXPECT_FALSE(std::filesystem::exists(File("n.txt")));
@@ -208,7 +210,8 @@ TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
       {"\n", "line 1: the first line must state the coordinate system as"},
       {"\xEF\xBB\xBF", "line 1: the first line must state the coordinate system as EPSG:<code>, a PROJ string or "
                        "\"WGS84 UTM <zone><N|S>\"; the file holds no line"},
-      {"EPSG:4326\n1 2 3 4 5 a.jpg\n1 2 3 4 5\n", "line 3: 5 fields, at least 6 needed (geo_x geo_y geo_z im_x im_y image_name)"},
+      {"EPSG:4326\n1 2 3 4 5 a.jpg\n1 2 3 4 5\n",
+       "line 3: 5 fields, at least 6 needed (geo_x geo_y geo_z im_x im_y image_name)"},
       {"EPSG:4326\n\n# c\n1\n", "line 4: 1 field, at least 6 needed"},
       {"EPSG:4326\n1 2 3 4 5 a.jpg\n1 2 3 4 5x a.jpg\n", "line 3: im_y is not a number: \"5x\""},
       {"EPSG:4326\nnan 2 3 4 5 a.jpg\n", "line 2: geo_x is not a number: \"nan\""},
@@ -220,7 +223,8 @@ TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
     const ReadResult read = ReadAll(File("bad.txt"));
     EXPECT_FALSE(read.ok) << c.text;
     EXPECT_EQ(read.failure.kind, ConvertFailure::kInputUnreadable) << c.text;
-    EXPECT_EQ(read.failure.status.rfind("Cannot read the OpenDroneMap GCP list " + File("bad.txt") + ": " + c.status, 0), 0U)
+    const std::string start = "Cannot read the OpenDroneMap GCP list " + File("bad.txt") + ": " + c.status;
+    EXPECT_EQ(read.failure.status.rfind(start, 0), 0U)
         << read.failure.status;
   }
   const ReadResult missing = ReadAll(File("none.txt"));
@@ -269,7 +273,8 @@ TEST_F(OdmGcpListTest, ListOfSeveralImagesIsReadForTheOneChosen) {
 
   // A damaged line of another image fails the list too.
   testing::WriteText(File("damaged.txt"), "EPSG:32633\n1 2 3 4 5 x.jpg\n1 2 3 4 five y.jpg\n");
-  EXPECT_NE(ReadAll(File("damaged.txt"), "x.jpg").failure.status.find("line 3: im_y is not a number"), std::string::npos);
+  EXPECT_NE(ReadAll(File("damaged.txt"), "x.jpg").failure.status.find("line 3: im_y is not a number"),
+            std::string::npos);
 }
 
 std::vector<Point> RoundTripPoints() {
@@ -334,7 +339,8 @@ TEST_F(OdmGcpListTest, PythonSplitsTheLinesAsWritten) {
                      "for line in lines[1:]:\n"
                      "    if not line: continue\n"
                      "    f = line.split()\n"
-                     "    print(' '.join(struct.pack('>d', float(v)).hex() for v in f[:5]), f[5], ' '.join(f[6:]), sep='|')\n");
+                     "    numbers = ' '.join(struct.pack('>d', float(v)).hex() for v in f[:5])\n"
+                     "    print(numbers, f[5], ' '.join(f[6:]), sep='|')\n");
   std::string expected = "WGS84 UTM 33N\n";
   for (const Point& p : points) {
     for (double v : {p.mapX, p.mapY, p.mapZ, p.imageX, p.imageY}) expected += BitsHex(v) + " ";

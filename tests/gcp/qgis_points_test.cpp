@@ -420,7 +420,8 @@ TEST_F(QgisPointsTest, AnOutputThatCannotBeCreatedFails) {
   const Written written = WritePoints(path, "", {{"1", true, 1, 2, 3, 4, 0}});
   EXPECT_FALSE(written.ok);
   EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
-  EXPECT_TRUE(written.failure.status.starts_with("Cannot write the output file " + path)) << written.failure.status;
+  EXPECT_TRUE(written.failure.status.starts_with("Cannot write the output file " + path))
+      << written.failure.status;
   EXPECT_EQ(written.failure.file, path);
 }
 
