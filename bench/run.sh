@@ -11,9 +11,11 @@
 #   BENCH_DATA     folder for generated inputs (cached per scale), tools, scratch default bench/data
 #   BENCH_PEERS    peers to run: any of shapelib ogr2ogr pyshp                   default shapelib ogr2ogr
 #                  (pyshp is never the fastest and takes long: GCP -> shape ~8 s or more per run)
-#   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp sync
+#   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp sync points
 #                  (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
-#                  lodrin-convert on the GCP file without and with --sync)     default all five
+#                  lodrin-convert on the GCP file without and with --sync; points =
+#                  lodrin-convert from the GCP file to a QGIS .points file and back)
+#                                                                                default all six
 #   BENCH_BUILD    build folder in which lodrin is built (configured if missing)  default build
 #   BENCH_LODRIN   the program to time (then nothing is built)                   default BENCH_BUILD/lodrin
 #   BENCH_NO_BUILD set to 1 to use the program as it is, without building it
@@ -31,7 +33,7 @@ scale=${BENCH_SCALE:-1}
 rounds=${BENCH_ROUNDS:-5}
 data_root=${BENCH_DATA:-$here/data}
 peers=${BENCH_PEERS:-shapelib ogr2ogr}
-cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync}
+cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync points}
 build=${BENCH_BUILD:-$root/build}
 lodrin=${BENCH_LODRIN:-$build/lodrin}
 python=/usr/bin/python3
@@ -291,12 +293,46 @@ sync_case() {
   done
 }
 
+# The GCP file to a QGIS points file (lodrin-convert --to points) and that file back to a GCP
+# file, each timed; no peer writes .points files. A .points file holds no names and no Z, so the
+# way back must give the original's flags, image coordinates, X and Y (fields 2 to 6).
+points_case() {
+  local r convert units=$gcp_lines
+  convert=$(dirname "$lodrin")/lodrin-convert
+  [ -x "$convert" ] || { echo "== points: $convert does not exist; skipped"; return 0; }
+  echo "== points: lodrin-convert survey.gcp, $units points -> .points -> .gcp, $rounds rounds"
+  cat "$data/survey.gcp" >/dev/null
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/gcp2points/lodrin" survey.gcp
+    run gcp2points lodrin "$r" "$units" "$work/gcp2points/lodrin" survey.points -- \
+      "$convert" --to points survey.gcp
+    rm -rf "$work/points2gcp/lodrin"
+    mkdir -p "$work/points2gcp/lodrin"
+    if [ -f "$work/gcp2points/lodrin/survey.points" ]; then
+      ln "$work/gcp2points/lodrin/survey.points" "$work/points2gcp/lodrin/survey.points" 2>/dev/null ||
+        cp "$work/gcp2points/lodrin/survey.points" "$work/points2gcp/lodrin/survey.points"
+    fi
+    run points2gcp lodrin "$r" "$units" "$work/points2gcp/lodrin" survey.gcp -- "$convert" survey.points
+  done
+  if [ -f "$work/points2gcp/lodrin/survey.gcp" ]; then
+    cut -f 2-6 "$data/survey.gcp" >"$work/points-original.txt"
+    cut -f 2-6 "$work/points2gcp/lodrin/survey.gcp" >"$work/points-back.txt"
+    check "survey.gcp -> .points -> .gcp: the same flags, image coordinates, X and Y" \
+      gcp_diff "$work/points-original.txt" "$work/points-back.txt"
+    rm -f "$work/points-original.txt" "$work/points-back.txt"
+  else
+    failures=$((failures + 1))
+    echo "  FAILED: lodrin-convert wrote no survey.gcp from survey.points (its output: $(head -c 300 "$work/points2gcp/lodrin/.log" | tr '\n' ' '))"
+  fi
+}
+
 echo "lodrin: $lodrin; scale $scale; peers: $peers; inputs: $data"
 has "$cases" startup && startup_case
 has "$cases" shp2gcp-lines && shp2gcp_case shp2gcp-lines lines "$line_vertices"
 has "$cases" shp2gcp-points && shp2gcp_case shp2gcp-points points "$point_records"
 has "$cases" gcp2shp && gcp2shp_case
 has "$cases" sync && sync_case
+has "$cases" points && points_case
 check_rounds
 
 echo

@@ -116,3 +116,41 @@ with open(os.path.join(folder, "gcp_large.gcp"), "w", newline="") as f:
     for i in range(large_points):
         f.write(f"{i}\tYes\t     0.000\t     0.000\t{500000 + i * 0.125:10.3f}\t{6000000 - i * 0.5:10.3f}"
                 f"\t{i % 1000:10.3f}\r\n")
+
+# The files of other tools' formats: a GCP file whose points need the shortest number texts,
+# quoting in CSV and the image line's sign in QGIS files; a coordinate system; a GDAL XML GCP
+# list; a QGIS file of an older version (tabs, five columns, no #CRS:); an OpenDroneMap list of
+# two images with tabs and blanks; a CSV file with ';', decimal commas and other column names.
+write("formats.gcp",
+      "P,1\tYes\t1024.5\t768.25\t512345.67812\t6123456.78934\t101.25012\r\n"
+      "Q\"2\tNo\t0.1\t0.2\t0.30000000000000004\t-1e-07\t0\r\n"
+      "3\tYes\t3.14159265358979\t2.718281828459045\t1e300\t-0.0\t-98.5\r\n")
+write("formats.prj",
+      'PROJCS["WGS 84 / UTM zone 33N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,'
+      '298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0],'
+      'UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]],PROJECTION["Transverse_Mercator"],'
+      'PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",15],PARAMETER["scale_factor",0.9996],'
+      'PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1],'
+      'AUTHORITY["EPSG","32633"]]')
+write("scan.vrt",
+      '<VRTDataset rasterXSize="4000" rasterYSize="3000">\n'
+      '  <GCPList Projection="GEOGCS[&quot;WGS 84&quot;,DATUM[&quot;WGS_1984&quot;,SPHEROID[&quot;WGS 84&quot;,'
+      '6378137,298.257223563]],PRIMEM[&quot;Greenwich&quot;,0],UNIT[&quot;degree&quot;,0.0174532925199433],'
+      'AUTHORITY[&quot;EPSG&quot;,&quot;4326&quot;]]">\n'
+      '    <GCP Id="north" Info="" Pixel="10.5" Line="20.25" X="15.125" Y="52.0625" Z="101.5"/>\n'
+      '    <GCP Id="" Info="" Pixel="3999" Line="2999" X="15.5" Y="51.75"/>\n'
+      '  </GCPList>\n'
+      '</VRTDataset>\n')
+write("qgis_tabs.points",
+      "mapX\tmapY\tpixelX\tpixelY\tenable\n"
+      "512345.678\t6123456.789\t1024.5\t-768.25\t1\n"
+      "512402.75\t6123491.333\t12\t-7.5\t0\n")
+write("gcp_list.txt",
+      "EPSG:32633\n"
+      "512345.678 6123456.789 101.5 1024.5 768.25 IMG_0001.JPG gcp 1\n"
+      "512345.678\t6123456.789\t101.5\t2048\t100\tIMG_0002.JPG\tgcp 1\n"
+      "512400.125  6123500.25  NaN  10  20  IMG_0002.JPG  gcp 2\n")
+write("semicolons.csv",
+      "Label;Easting;Northing;Height;Pixel;Line;Enabled\r\n"
+      "\"a;b\";512345,678;6123456,789;101,5;10,5;20,25;yes\r\n"
+      "c;512402,75;6123491,333;0;0;0;no\r\n")

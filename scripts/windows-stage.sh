@@ -157,6 +157,40 @@ for side in linux windows; do
 done
 convert_both "${long_names[@]}"
 convert_both -n "${long_names[@]}"
+# The files of other tools: a GCP file to each of them (with a coordinate system) and each
+# back to a GCP file; a GDAL XML list, an older QGIS file, an OpenDroneMap list of two images
+# and a CSV file with ';' read; the refusals with the same exit codes; the same -v report.
+for side in linux windows; do
+  mkdir -p "$smoke/$side/formats/back-"{points,gdal,odm,csv,xml,qgis,list,table}
+done
+convert_both --to points --prj formats.prj -o formats formats.gcp
+convert_both --to gdal --prj formats.prj -o formats formats.gcp
+convert_both --to odm --image IMG_0012.JPG --crs "WGS84 UTM 33N" -o formats formats.gcp
+convert_both --to csv -o formats formats.gcp
+convert_both -o formats/back-points formats/formats.points
+convert_both --from gdal -o formats/back-gdal formats/formats.gcps.txt
+convert_both --from odm -o formats/back-odm formats/formats.gcp_list.txt
+convert_both -o formats/back-csv formats/formats.csv
+convert_both -o formats/back-xml scan.vrt
+convert_both --to shp --keep-names --z --all-columns -o formats/back-xml scan.vrt
+convert_both -o formats/back-qgis qgis_tabs.points
+convert_both --from odm --image IMG_0002.JPG -o formats/back-list gcp_list.txt
+convert_both -o formats/back-table semicolons.csv
+convert_both --to points roads.shp
+convert_both gcp_list.txt
+convert_both --from odm gcp_list.txt
+convert_both --to odm formats.gcp
+convert_both --from odm --strict --image IMG_0002.JPG gcp_list.txt
+report_linux=$(cd "$smoke/linux" && "$linux_convert" -v --to gdal formats.gcp 2>&1 || true)
+report_windows=$(cd "$smoke/windows" && wine "$windows_convert" -v --to gdal formats.gcp 2>&1 | tr -d '\r' || true)
+[ "$report_linux" = "$report_windows" ] ||
+  fail "lodrin-convert.exe -v --to gdal formats.gcp: $report_windows; Linux: $report_linux"
+for name in formats/formats.{points,gcps.txt,gcp_list.txt,csv} formats/back-{points,gdal,odm,csv}/formats.gcp \
+  formats/back-xml/scan.{gcp,shp,prj} formats/back-qgis/qgis_tabs.gcp formats/back-list/gcp_list.gcp \
+  formats/back-table/semicolons.gcp roads.points; do
+  [ -f "$smoke/linux/$name" ] || fail "no $name written"
+done
+
 compared=0
 while IFS= read -r -d '' file; do
   name=${file#"$smoke/linux/"}

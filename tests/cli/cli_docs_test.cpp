@@ -132,6 +132,19 @@ std::string ManualProse(const std::string& text) {
   return kept;
 }
 
+// The manual page without the example lines of other programs (gdal_translate), as the manual
+// is read without its fenced ones.
+std::string ManPageProse(const std::string& text) {
+  std::string kept;
+  bool example = false;
+  for (const std::string& line : Lines(text)) {
+    if (line == ".EX" || line == ".EE") example = line == ".EX";
+    if (example && line != ".EX" && line.find("lodrin-convert") == std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 std::string ReadSource(const char* relative) {
   const fs::path path = fs::path(SourceDir()) / relative;
   EXPECT_TRUE(fs::is_regular_file(path)) << path;
@@ -178,7 +191,7 @@ TEST_F(CliDocs, EveryOptionMentionedIsListed) {
   const OptionList listed = ManualOptions(manual_);
   const std::pair<const char*, std::string> texts[] = {
       {"docs/lodrin-convert.md", ManualProse(manual_)},
-      {"docs/lodrin-convert.1", PlainHyphens(manPage_)},
+      {"docs/lodrin-convert.1", ManPageProse(PlainHyphens(manPage_))},
       {"lodrin-convert --help", help_},
   };
   for (const auto& [where, text] : texts) {
