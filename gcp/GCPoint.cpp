@@ -55,7 +55,7 @@ TGCPoint::TGCPoint(const ControlPoint& record) : TGCPoint() {
 }
 
 ControlPoint TGCPoint::Record() const {
-  return {GetName(), GetEnabled(), GetImageX(), GetImageY(), GetMapX(), GetMapY(), GetMapZ()};
+  return {GetName(), GetEnabled(), GetImageX(), GetImageY(), GetMapX(), GetMapY(), GetMapZ(), std::nullopt};
 }
 
 TGCPoint::TGCPoint(std::string_view line) : TGCPoint() {

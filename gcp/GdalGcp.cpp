@@ -254,7 +254,7 @@ bool GdalOptionFileSource::NextPoint(ControlPoint& point) {
       }
       if (Failure().kind != ConvertFailure::kNone) return false;
       name_ = std::to_string(++points_);
-      point = ControlPoint{name_, true, values[0], values[1], values[2], values[3], values[4]};
+      point = ControlPoint{name_, true, values[0], values[1], values[2], values[3], values[4], std::nullopt};
       return true;
     }
     if (IsOption(*token, "-a_srs")) {
@@ -378,7 +378,7 @@ bool GdalXmlSource::ReadGcp(const Tag& tag, ControlPoint& point) {
   } else {
     name_.assign(id);
   }
-  point = ControlPoint{name_, true, values[0], values[1], values[2], values[3], values[4]};
+  point = ControlPoint{name_, true, values[0], values[1], values[2], values[3], values[4], std::nullopt};
   return true;
 }
 

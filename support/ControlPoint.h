@@ -3,10 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace lodrin {
+
+// A fit's residuals of one point in pixels, fitted minus measured: along the row (pixel), down
+// the column (line), and their length.
+struct PixelResiduals {
+  double pixel = 0;
+  double line = 0;
+  double length = 0;
+};
 
 // One control point: a name, a use flag, two image coordinates and three ground coordinates.
 // The name is a view: a reader keeps its bytes valid until it yields the next point, so that
@@ -19,6 +28,8 @@ struct ControlPoint {
   double mapX = 0;
   double mapY = 0;
   double mapZ = 0;
+  // Set only when the points were fitted (--fit), for the formats that hold residuals.
+  std::optional<PixelResiduals> residuals;
 };
 
 // What a source knows about all of its points.
