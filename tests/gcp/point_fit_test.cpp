@@ -251,6 +251,9 @@ std::vector<FitPoint> WithDisabled(std::vector<FitPoint> points, FitPoint extra)
 TEST(PointFitTest, PointsThatDetermineNoTransformation) {
   const std::string image = " transformation (their image coordinates repeat or lie on one line)";
   const std::string curve = " transformation (their image coordinates repeat or lie on one line or curve)";
+  const std::string projective =
+      "survey.gcp: the enabled points determine no projective transformation (their image or map coordinates repeat, or too "
+      "many of them lie on one line)";
   std::vector<FitPoint> circle;  // a conic: poly2's terms are dependent on it
   for (int i = 0; i < 12; ++i) {
     const double angle = 0.5 * i;
@@ -287,8 +290,10 @@ TEST(PointFitTest, PointsThatDetermineNoTransformation) {
       {"poly2 on five image positions", FitMethod::kPoly2, repeated, "survey.gcp: the enabled points determine no poly2" + curve},
       {"affine with two of three points on one position", FitMethod::kAffine, twoOfThree, "survey.gcp: the enabled points determine no affine" + image},
       {"helmert on one image position", FitMethod::kHelmert, sameImage, "survey.gcp: the enabled points determine no helmert" + image},
-      {"projective on a line", FitMethod::kProjective, OnALine(10),
-       "survey.gcp: the enabled points determine no projective transformation (their image or map coordinates repeat or lie on one line)"},
+      {"projective on a line", FitMethod::kProjective, OnALine(10), projective},
+      {"projective, three of four image points on a line", FitMethod::kProjective,
+       {{0, 0, 0, 0, true}, {100, 0, 100, 0, true}, {200, 0, 200, 50, true}, {0, 100, 0, 100, true}}, projective},
+      {"projective, map points on a line", FitMethod::kProjective, mapOnALine, projective},
       {"map coordinates on a line", FitMethod::kAffine, mapOnALine,
        "survey.gcp: the enabled points determine no affine transformation from map to image (their map coordinates repeat or lie on one line)"},
   };
