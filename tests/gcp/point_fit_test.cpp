@@ -173,7 +173,7 @@ TEST_P(ExactFitTest, GivesBackTheTransformation) {
     if (c.pixelsExact) {
       EXPECT_NEAR(r.residuals[i].residualPixels, 0, 1e-8) << i;
     }
-    EXPECT_FALSE(r.outlier[i]) << i;
+    EXPECT_FALSE(r.outlier[i]) << i;  // residuals within rounding mark no outlier
   }
   EXPECT_LT(r.rms, 1e-8);
   if (c.pixelsExact) {
