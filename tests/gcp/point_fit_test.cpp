@@ -199,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"projective_of_helmert", FitMethod::kProjective, HelmertMap, true, std::nullopt}),
     [](const ::testing::TestParamInfo<ExactCase>& row) { return std::string(row.param.name); });
 
+// helmert's fit of an image turned by 30 degrees counter-clockwise, 0.5 m a pixel, says so.
+TEST(PointFitTest, HelmertsTransformationInWords) {
+  const FitResult r = FitPoints(PointsOf(ImagePoints(20, 41), HelmertMap), Options(FitMethod::kHelmert), "turned.gcp");
+  ASSERT_TRUE(r.Succeeded()) << r.failure;
+  ASSERT_TRUE(r.transform.has_value());
+  const TransformTerms terms = DescribeTransform(*r.transform);
+  EXPECT_NEAR(terms.pixelSizeX, 0.5, 1e-12);
+  EXPECT_NEAR(terms.pixelSizeY, 0.5, 1e-12);
+  EXPECT_NEAR(terms.rotationDegrees, 0.5236 * 180 / 3.141592653589793, 1e-10);
+  EXPECT_NEAR(terms.shiftX, 512345.678, 1e-8);
+  EXPECT_NEAR(terms.shiftY, 5412345.678, 1e-8);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures
 
