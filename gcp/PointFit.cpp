@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -196,26 +197,30 @@ Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> 
   const bool joint = terms == 0;  // helmert and projective: one system over both axes
   ColumnMatrix a(joint ? 2 * count : count, method == FitMethod::kHelmert ? 4 : joint ? 8 : terms);
   ColumnMatrix b(a.Rows(), joint ? 1 : 2);
-  std::array<double, 10> row{};
   std::size_t r = 0;
+  // One row of the matrix and its right-hand side.
+  const auto put = [&](std::initializer_list<double> row, double rhs) {
+    std::size_t k = 0;
+    for (const double v : row) a(r, k++) = v;
+    b(r, 0) = rhs;
+    ++r;
+  };
+  std::array<double, 10> row{};
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (!enabled[i]) continue;
     const Xy u = model.from.To(from[i]);
     const Xy t = model.to.To(to[i]);
     if (method == FitMethod::kHelmert) {
-      a(r, 0) = u.x, a(r, 1) = -u.y, a(r, 2) = 1, b(r, 0) = t.x;
-      ++r;
-      a(r, 0) = u.y, a(r, 1) = u.x, a(r, 3) = 1, b(r, 0) = t.y;
-      ++r;
+      put({u.x, -u.y, 1, 0}, t.x);
+      put({u.y, u.x, 0, 1}, t.y);
     } else if (method == FitMethod::kProjective) {
-      a(r, 0) = 1, a(r, 1) = u.x, a(r, 2) = u.y, a(r, 6) = -u.x * t.x, a(r, 7) = -u.y * t.x, b(r, 0) = t.x;
-      ++r;
-      a(r, 3) = 1, a(r, 4) = u.x, a(r, 5) = u.y, a(r, 6) = -u.x * t.y, a(r, 7) = -u.y * t.y, b(r, 0) = t.y;
-      ++r;
+      put({1, u.x, u.y, 0, 0, 0, -u.x * t.x, -u.y * t.x}, t.x);
+      put({0, 0, 0, 1, u.x, u.y, -u.x * t.y, -u.y * t.y}, t.y);
     } else {
       Terms(u, std::span<double>(row.data(), terms));
       for (std::size_t k = 0; k < terms; ++k) a(r, k) = row[k];
-      b(r, 0) = t.x, b(r, 1) = t.y;
+      b(r, 0) = t.x;
+      b(r, 1) = t.y;
       ++r;
     }
   }
