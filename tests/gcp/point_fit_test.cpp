@@ -131,6 +131,16 @@ TEST(LeastSquaresTest, SolvesOverdeterminedSystemsAndReportsDependentColumns) {
   s = SolveLeastSquares(dependent, b);
   EXPECT_FALSE(s.FullRank());
   EXPECT_EQ(s.rank, 2u);
+  // Columns a million times apart in size are no dependence, and the solution keeps its
+  // digits; 1e10 times apart the smaller falls below the tolerance (the callers normalise).
+  ColumnMatrix scaled(5, 2);
+  for (std::size_t i = 0; i < 5; ++i) scaled(i, 0) = 1e-3, scaled(i, 1) = 1e3 * static_cast<double>(i);
+  s = SolveLeastSquares(scaled, b);
+  ASSERT_TRUE(s.FullRank());
+  EXPECT_NEAR(s.x[1][0] * 1e-3, 0, 1e-14);
+  EXPECT_NEAR(s.x[1][1] * 1e3, -3, 1e-14);
+  for (std::size_t i = 0; i < 5; ++i) scaled(i, 0) = 1e-5, scaled(i, 1) = 1e5 * static_cast<double>(i);
+  EXPECT_EQ(SolveLeastSquares(scaled, b).rank, 1u);
   EXPECT_FALSE(SolveLeastSquares(ColumnMatrix(2, 3), ColumnMatrix(2, 1)).FullRank());  // too few rows
   EXPECT_EQ(SolveLeastSquares(ColumnMatrix(4, 2), ColumnMatrix(4, 1)).rank, 0u);        // zero matrix
 }
@@ -348,6 +358,38 @@ TEST(PointFitTest, NumbersOutOfRangeFailInsteadOfGivingNaN) {
     EXPECT_TRUE(r.residuals.empty());
     EXPECT_TRUE(AllFinite(r));
   }
+}
+
+// Small sets of points on a coarse grid, many of them repeated or on one line, with some
+// disabled and with --max-residual: every fit either fails with a message or gives finite
+// numbers, one per point.
+TEST(PointFitTest, SmallAwkwardSetsFailOrGiveFiniteNumbers) {
+  std::mt19937 random(43);
+  const auto coarse = [&](double step) { return step * static_cast<double>(random() % 4); };
+  std::size_t failed = 0;
+  std::size_t fitted = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<FitPoint> points(2 + random() % 12);
+    for (FitPoint& p : points) p = {coarse(1000), coarse(800), 500000 + coarse(300), 5400000 + coarse(250), random() % 5 != 0};
+    for (FitMethod method : {FitMethod::kHelmert, FitMethod::kAffine, FitMethod::kPoly2, FitMethod::kPoly3, FitMethod::kProjective}) {
+      FitOptions options = Options(method);
+      if (round % 2 == 1) options.maxResidual = 10;
+      const FitResult r = FitPoints(points, options, "grid.gcp");
+      ASSERT_TRUE(AllFinite(r)) << round;
+      if (!r.Succeeded()) {
+        ++failed;
+        EXPECT_TRUE(r.residuals.empty());
+        continue;
+      }
+      ++fitted;
+      ASSERT_EQ(r.residuals.size(), points.size());
+      ASSERT_EQ(r.enabled.size(), points.size());
+      ASSERT_EQ(r.outlier.size(), points.size());
+      EXPECT_GE(r.used, MinimumPoints(method));
+    }
+  }
+  EXPECT_GT(failed, 100u);  // the grid makes both outcomes common
+  EXPECT_GT(fitted, 100u);
 }
 
 // ---------------------------------------------------------------------------------------------
