@@ -83,6 +83,7 @@ class CoordinateSystemSink final : public PointSink {
     return Passed(inner_->Begin(stated));
   }
   bool Put(const ControlPoint& point) override { return inner_->Put(point) || Passed(false); }
+  std::uint64_t PointsLeftOut() const override { return inner_->PointsLeftOut(); }
   bool Commit() override { return Passed(inner_->Commit()); }
   void Report(std::vector<ReportItem>& items) const override {
     inner_->Report(items);

@@ -102,23 +102,6 @@ TEST_F(CliFormats, RoundTripsThroughEveryFormat) {
   ASSERT_EQ(original.size(), 4u);
   for (const RoundTrip& trip : trips) {
     SCOPED_TRACE(trip.target);
-    std::vector<std::string> args = {"-v", "--to", trip.target};
-    args.insert(args.end(), trip.there.begin(), trip.there.end());
-    args.push_back("survey.gcp");
-    const ProcessResult there = Run(args);
-    ASSERT_EQ(there.exitCode, 0) << there.err;
-    EXPECT_EQ(there.err, "");
-    EXPECT_EQ(there.out.find("survey.gcp -> survey."), 0u) << there.out;
-    if (*trip.dropped != '\0') EXPECT_NE(there.out.find(trip.dropped), std::string::npos) << there.out;
-    else EXPECT_EQ(there.out.find(';'), std::string::npos) << there.out;
-
-    args = {"--decimals", "9", "--to", "gcp", "-o", "back"};
-    args.insert(args.end(), trip.back.begin(), trip.back.end());
-    args.push_back(trip.written);
-    const ProcessResult back = Run(args);
-    ASSERT_EQ(back.exitCode, 0) << back.err;
-    EXPECT_EQ(back.err, "");
-
     std::vector<Point> expected;
     std::uint64_t number = 0;
     for (Point p : original) {
@@ -128,6 +111,27 @@ TEST_F(CliFormats, RoundTripsThroughEveryFormat) {
       p.z = trip.z ? p.z : 0;
       expected.push_back(p);
     }
+
+    std::vector<std::string> args = {"-v", "--to", trip.target};
+    args.insert(args.end(), trip.there.begin(), trip.there.end());
+    args.push_back("survey.gcp");
+    const ProcessResult there = Run(args);
+    ASSERT_EQ(there.exitCode, 0) << there.err;
+    EXPECT_EQ(there.err, "");
+    // -v counts the points written.
+    EXPECT_EQ(there.out.find("survey.gcp -> " + std::string(trip.written) + ": " + std::to_string(expected.size()) +
+                             " points"),
+              0u)
+        << there.out;
+    if (*trip.dropped != '\0') EXPECT_NE(there.out.find(trip.dropped), std::string::npos) << there.out;
+    else EXPECT_EQ(there.out.find(';'), std::string::npos) << there.out;
+
+    args = {"--decimals", "9", "--to", "gcp", "-o", "back"};
+    args.insert(args.end(), trip.back.begin(), trip.back.end());
+    args.push_back(trip.written);
+    const ProcessResult back = Run(args);
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.err, "");
     EXPECT_EQ(ReadGcp(Work("back/survey.gcp")), expected);
     fs::remove(Work("back/survey.gcp"));
   }
