@@ -24,7 +24,7 @@ bool PointSetSink::Prepare() {
   if (format_.prjPath.empty() ||
       platform::SameFile(format_.prjPath, PathOfRole(ShapeSetFiles(path_, format_), SetFileRole::kProjection)))
     return true;
-  const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_);
+  const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_, format_.prjRead.get());
   if (error.text.empty()) return true;
   const ConvertFailure kind = error.changed   ? ConvertFailure::kInputChanged
                               : error.missing ? ConvertFailure::kInputMissing

@@ -223,6 +223,26 @@ TEST_F(CliFormats, PrjStatesTheCoordinateSystemOfTextTargets) {
   EXPECT_FALSE(Exists("back/other.gcps.txt"));
 }
 
+// The --prj file is read once for the call: every input of a batch, of every target that takes
+// it, gets its text, or fails with the same reason.
+TEST_F(CliFormats, PrjServesEveryInputOfTheBatch) {
+  WriteText(Work("a.gcp"), kSurvey);
+  WriteText(Work("b.csv"), "x,y\n1,2\n");
+  ProcessResult r = Run({"--prj", "missing.prj", "--to", "points", "a.gcp", "b.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::size_t second = r.err.find("lodrin-convert: b.csv: ");
+  ASSERT_NE(second, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, second), "lodrin-convert: a.gcp: " + r.err.substr(second + 23)) << r.err;
+  EXPECT_EQ(r.err.find("lodrin-convert: a.gcp: Cannot read the projection file missing.prj: "), 0u) << r.err;
+  EXPECT_FALSE(Exists("a.points"));
+  EXPECT_FALSE(Exists("b.points"));
+
+  WriteText(Work("utm.prj"), kUtm33);
+  r = Run({"--prj", "utm.prj", "--to", "points", "a.gcp", "b.csv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* written : {"a.points", "b.points"}) EXPECT_EQ(FirstLine(written), std::string("#CRS: ") + kUtm33);
+}
+
 // What a target cannot hold of the coordinate system is said with -v only, and never fails a
 // file under --strict: a .prj holds only WKT, a .gcp and a CSV file none.
 TEST_F(CliFormats, CoordinateSystemsATargetCannotHold) {
