@@ -60,7 +60,7 @@ struct ConvertOptions {
 struct ConvertResult {
   std::string status;  // the status text: kSuccessfulFinish, or what failed
   ConvertFailure failure = ConvertFailure::kNone;
-  std::uint64_t points = 0;         // points converted; 0 after a failure
+  std::uint64_t points = 0;         // points written (PointSink::PointsLeftOut); 0 after a failure
   std::vector<std::string> report;  // what was noticed besides the points (ConvertOptions::report)
   // The items of the report that --strict refuses (what was passed over or lost), joined with
   // "; "; empty when there are none or no report was gathered.

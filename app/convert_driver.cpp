@@ -126,7 +126,7 @@ ConvertResult ConvertPoints(PointSource& source, PointSink& sink, const ConvertO
   Noticed noticed = GatherReport(source, sink);
   if (options.strict && !noticed.refused.empty()) return StrictRefusal(source, noticed, options);
   if (!sink.Commit()) return FailedResult(sink.Failure(), source);
-  return Completed(source, *moved, noticed, options);
+  return Completed(source, *moved - sink.PointsLeftOut(), noticed, options);
 }
 
 }  // namespace lodrin

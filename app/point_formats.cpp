@@ -1,6 +1,7 @@
 #include "app/point_formats.h"
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -51,18 +52,22 @@ constexpr std::array<std::string_view, 3> kDoubleExtensions = {".GCPS.TXT", ".GC
 // says that its target holds none; everything else is the wrapped sink's.
 class CoordinateSystemSink final : public PointSink {
  public:
-  // prjPath: the file whose text replaces the source's coordinate system (empty: none);
-  // lostNote: what the report says when the source states one that the target cannot hold
-  // (empty: nothing).
-  CoordinateSystemSink(std::unique_ptr<PointSink> inner, std::string prjPath, std::string lostNote)
-      : inner_(std::move(inner)), prjPath_(std::move(prjPath)), lostNote_(std::move(lostNote)) {}
+  // prjPath: the file whose text replaces the source's coordinate system (empty: none), prjRead
+  // its read shared by the call (null: read here); lostNote: what the report says when the
+  // source states one that the target cannot hold (empty: nothing).
+  CoordinateSystemSink(std::unique_ptr<PointSink> inner, std::string prjPath,
+                       std::shared_ptr<const ProjectionRead> prjRead, std::string lostNote)
+      : inner_(std::move(inner)),
+        prjPath_(std::move(prjPath)),
+        prjRead_(std::move(prjRead)),
+        lostNote_(std::move(lostNote)) {}
 
   std::vector<std::string> OutputFiles() const override { return inner_->OutputFiles(); }
   bool KeepsAllFields() const override { return inner_->KeepsAllFields(); }
   // The projection file is read first, so that a wrong name fails before any input is read.
   bool Prepare() override {
     if (!prjPath_.empty()) {
-      const ProjectionError error = ReadProjectionFile(prjPath_, projection_);
+      const ProjectionError error = ReadProjectionFile(prjPath_, projection_, prjRead_.get());
       if (!error.text.empty()) {
         const ConvertFailure kind = error.changed   ? ConvertFailure::kInputChanged
                                     : error.missing ? ConvertFailure::kInputMissing
@@ -83,6 +88,7 @@ class CoordinateSystemSink final : public PointSink {
     return Passed(inner_->Begin(stated));
   }
   bool Put(const ControlPoint& point) override { return inner_->Put(point) || Passed(false); }
+  std::uint64_t PointsLeftOut() const override { return inner_->PointsLeftOut(); }
   bool Commit() override { return Passed(inner_->Commit()); }
   void Report(std::vector<ReportItem>& items) const override {
     inner_->Report(items);
@@ -99,6 +105,7 @@ class CoordinateSystemSink final : public PointSink {
 
   std::unique_ptr<PointSink> inner_;
   std::string prjPath_;
+  std::shared_ptr<const ProjectionRead> prjRead_;
   std::string lostNote_;
   std::string projection_;
   bool lost_ = false;
@@ -137,21 +144,6 @@ PointFormat DefaultTarget(PointFormat from) {
 }
 
 bool SameFormat(PointFormat from, PointFormat to) { return from == to; }
-
-bool StatesCoordinateSystem(PointFormat format) {
-  switch (format) {
-    case PointFormat::kShp:
-    case PointFormat::kPoints:
-    case PointFormat::kGdal:
-    case PointFormat::kGdalXml:
-    case PointFormat::kOdm:
-      return true;
-    case PointFormat::kGcp:
-    case PointFormat::kCsv:
-      break;
-  }
-  return false;
-}
 
 std::string_view OutputEnding(PointFormat to) { return RowOf(to).ending; }
 
@@ -194,20 +186,21 @@ std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& pat
 // it as its .prj (ShapeSetFormat::prjPath), and .gcp and CSV targets hold none.
 std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const ConvertOptions& options) {
   const std::string& prj = options.shape.prjPath;
+  const std::shared_ptr<const ProjectionRead>& read = options.shape.prjRead;
   switch (to) {
     case PointFormat::kGcp:
       return std::make_unique<GcpFileSink>(path, options.gcp, options.messages);
     case PointFormat::kShp:
       return std::make_unique<PointSetSink>(path, options.shape);
     case PointFormat::kPoints:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<QgisPointsSink>(path), prj, "");
+      return std::make_unique<CoordinateSystemSink>(std::make_unique<QgisPointsSink>(path), prj, read, "");
     case PointFormat::kGdal:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<GdalOptionFileSink>(path), prj, "");
+      return std::make_unique<CoordinateSystemSink>(std::make_unique<GdalOptionFileSink>(path), prj, read, "");
     case PointFormat::kOdm:
       return std::make_unique<CoordinateSystemSink>(
-          std::make_unique<OdmListSink>(path, options.image, options.crs), prj, "");
+          std::make_unique<OdmListSink>(path, options.image, options.crs), prj, read, "");
     case PointFormat::kCsv:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<CsvPointsSink>(path), "",
+      return std::make_unique<CoordinateSystemSink>(std::make_unique<CsvPointsSink>(path), "", nullptr,
                                                     "coordinate system not kept: a CSV file holds none");
     case PointFormat::kGdalXml:
       break;

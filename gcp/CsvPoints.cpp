@@ -27,25 +27,14 @@ constexpr std::array<std::array<std::string_view, 3>, CsvPointsSource::kFieldCou
     {"z", "elevation", "height"},
 }};
 
-bool IsCellBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimCell(std::string_view text) {
-  while (!text.empty() && IsCellBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsCellBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
 
-// A text for a message: the start of it, quoted.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
-}
+// A cell's text in a message is cut after this many bytes.
+constexpr std::size_t kShownBytes = 60;
 
 // The separator a header line uses: ';' when it holds one and no ',' outside quotes (a file
 // written where the decimal mark is a comma), else ','.
@@ -75,7 +64,7 @@ bool CsvPointsSource::NextRecord(std::uint64_t& first) {
   std::string_view line;
   do {
     if (!NextLine(line)) return false;
-  } while (TrimCell(line).empty());
+  } while (StripBlanks(line).empty());
   first = LineNumber();
   std::size_t count = 0;
   const auto field = [&]() -> std::string& {
@@ -129,7 +118,7 @@ bool CsvPointsSource::Open(const ReadRequest& /*request*/) {
       if (Failure().kind != ConvertFailure::kNone) return false;
       return FileFailure("it holds no header line");
     }
-  } while (TrimCell(line).empty());
+  } while (StripBlanks(line).empty());
   separator_ = SeparatorOf(line);
   Rewind();
   std::uint64_t first = 0;
@@ -137,19 +126,20 @@ bool CsvPointsSource::Open(const ReadRequest& /*request*/) {
 
   std::string unknown;
   for (std::size_t column = 0; column < count_; ++column) {
-    const std::string_view header = TrimCell(fields_[column]);
+    const std::string_view header = StripBlanks(fields_[column]);
     const std::string lower = Lower(header);
     std::size_t field = kFieldCount;
     for (std::size_t f = 0; f < kFieldCount && field == kFieldCount; ++f)
       for (std::string_view name : kColumnNames[f])
         if (lower == Lower(name)) field = f;
     if (field == kFieldCount) {
-      unknown += (unknown.empty() ? "" : ", ") + (header.empty() ? std::string("(unnamed)") : Quoted(header));
+      unknown +=
+          (unknown.empty() ? "" : ", ") + (header.empty() ? std::string("(unnamed)") : Quoted(header, kShownBytes));
       continue;
     }
     if (columns_[field] >= 0)
-      return LineFailure(first, "the columns " + Quoted(headers_[field]) + " and " + Quoted(header) + " both give " +
-                                    std::string(kColumnNames[field][0]));
+      return LineFailure(first, "the columns " + Quoted(headers_[field], kShownBytes) + " and " +
+                                    Quoted(header, kShownBytes) + " both give " + std::string(kColumnNames[field][0]));
     columns_[field] = static_cast<int>(column);
     headers_[field] = header;
   }
@@ -176,7 +166,7 @@ bool CsvPointsSource::Next(ControlPoint& point) {
                                   std::to_string(needed) + " needed for " + headers_[kX] + " and " + headers_[kY]);
   for (std::size_t k = columnCount_; k < count_; ++k) {
     // Empty fields past the header (a separator at the end of the row) hold nothing.
-    if (!TrimCell(fields_[k]).empty()) {
+    if (!StripBlanks(fields_[k]).empty()) {
       noticed_.Add("fields beyond the header ignored", first);
       break;
     }
@@ -200,20 +190,21 @@ bool CsvPointsSource::Next(ControlPoint& point) {
     const Field f = numbers[k];
     const std::string* text = cell(f);
     *targets[k] = 0;
-    if (text == nullptr || (f != kX && f != kY && TrimCell(*text).empty())) continue;
+    if (text == nullptr || (f != kX && f != kY && StripBlanks(*text).empty())) continue;
     *targets[k] = StrToFloatDefault(*text, std::numeric_limits<double>::quiet_NaN());
     if (std::isnan(*targets[k]))
-      return LineFailure(first, headers_[f] + " is not a number: " + Quoted(*text));
+      return LineFailure(first, headers_[f] + " is not a number: " + Quoted(*text, kShownBytes));
   }
 
   // The flag: 1/0, yes/no, true/false or y/n; an empty cell means used.
   point.enabled = true;
-  if (const std::string* text = cell(kUsed); text != nullptr && !TrimCell(*text).empty()) {
-    const std::string flag = Lower(TrimCell(*text));
+  if (const std::string* text = cell(kUsed); text != nullptr && !StripBlanks(*text).empty()) {
+    const std::string flag = Lower(StripBlanks(*text));
     if (flag == "0" || flag == "no" || flag == "false" || flag == "n") {
       point.enabled = false;
     } else if (flag != "1" && flag != "yes" && flag != "true" && flag != "y") {
-      return LineFailure(first, headers_[kUsed] + " is not 1 or 0, yes or no, true or false, y or n: " + Quoted(*text));
+      return LineFailure(first, headers_[kUsed] + " is not 1 or 0, yes or no, true or false, y or n: " +
+                                    Quoted(*text, kShownBytes));
     }
   }
 
@@ -256,7 +247,7 @@ bool CsvPointsSink::Put(const ControlPoint& point) {
   for (std::size_t k = 0; k < std::size(values); ++k) {
     if (!std::isfinite(values[k]))
       return Fail(ConvertFailure::kOutput,
-                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) +
+                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name, kShownBytes) +
                       " has no number as " + kNames[k] + " (" + ShortestText(values[k]) + ")",
                   Path());
     Add(',');

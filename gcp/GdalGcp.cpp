@@ -27,12 +27,6 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-// A text of the file as a message shows it: within quotes, cut after 40 bytes.
-std::string Shown(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Option files
 
@@ -141,7 +135,7 @@ bool DecodeEntities(std::string_view raw, std::string& out, std::string& why) {
     }
     const std::size_t semicolon = raw.substr(i + 1, kLongestReference + 1).find(';');
     if (semicolon == std::string_view::npos) {
-      why = "'&' starts no entity: " + Shown(raw.substr(i, 12));
+      why = "'&' starts no entity: " + Quoted(raw.substr(i, 12));
       return false;
     }
     const std::string_view ref = raw.substr(i + 1, semicolon);
@@ -240,7 +234,7 @@ bool GdalOptionFileSource::NextPoint(ControlPoint& point) {
         }
         values[k] = StrToFloatDefault(*token, kNaN);
         if (std::isnan(values[k]))
-          return LineFailure(tokensLine_, "-gcp's " + std::string(kGcpFields[k]) + " is not a number: " + Shown(*token));
+          return LineFailure(tokensLine_, "-gcp's " + std::string(kGcpFields[k]) + " is not a number: " + Quoted(*token));
         Take();
       }
       // A fifth number is Z, as gdal_translate takes it; what follows otherwise is read on.
@@ -358,7 +352,7 @@ bool GdalXmlSource::ReadGcp(const Tag& tag, ControlPoint& point) {
       given[k] = true;
       values[k] = XmlNumber(attribute.Value());
       if (std::isnan(values[k]))
-        return LineFailure(tag.line, "the GCP's " + std::string(*field) + " is not a number: " + Shown(attribute.Value()));
+        return LineFailure(tag.line, "the GCP's " + std::string(*field) + " is not a number: " + Quoted(attribute.Value()));
     } else if (EqualNoCase(attribute.name, "Id")) {
       repeated = idGiven;
       idGiven = true;
@@ -503,7 +497,7 @@ bool GdalXmlSource::ScanAttributes(Tag& tag) {
     while (i < text.size() && !IsXmlSpace(text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/' &&
            text[i] != '<' && text[i] != '"' && text[i] != '\'')
       ++i;
-    if (i == pos_) return Failed("unexpected " + Shown(text.substr(pos_, 1)) + " in the tag " + shownName);
+    if (i == pos_) return Failed("unexpected " + Quoted(text.substr(pos_, 1)) + " in the tag " + shownName);
     const std::string_view name = text.substr(pos_, i - pos_);
     MoveTo(i);
     while (pos_ < text.size() && IsXmlSpace(text[pos_])) MoveTo(pos_ + 1);
@@ -558,7 +552,7 @@ bool GdalOptionFileSink::Put(const ControlPoint& point) {
       char text[kMaxShortestChars];
       const std::string shown(text, WriteShortest(text, values[k]));
       const std::string name = point.name.empty() ? "number " + std::to_string(points_ + disabled_ + 1)
-                                                  : Shown(point.name);
+                                                  : Quoted(point.name);
       return Fail(ConvertFailure::kOutput,
                   "Cannot write the output file " + Path() + ": the " + std::string(kGcpFields[k]) + " of point " +
                       name + " is " + shown + ", which a GDAL option file cannot hold",

@@ -132,6 +132,7 @@ class GdalOptionFileSink final : public TextPointSink {
 
   bool Begin(const PointSetInfo& info) override;
   bool Put(const ControlPoint& point) override;
+  std::uint64_t PointsLeftOut() const override { return disabled_; }
   // What the file could not hold: a coordinate system with control characters, names other
   // than the running numbers, disabled points.
   void Report(std::vector<ReportItem>& items) const override;

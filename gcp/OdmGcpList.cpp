@@ -22,14 +22,6 @@ constexpr std::array<const char*, 5> kNumberFields = {"geo_x", "geo_y", "geo_z",
 // Images named in a failure, before "...".
 constexpr std::size_t kListedImages = 5;
 
-bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimFieldBlanks(std::string_view text) {
-  while (!text.empty() && IsFieldBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsFieldBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // A line's first six fields (split at runs of tabs and blanks) and the rest of it, trimmed.
 struct OdmLine {
   std::array<std::string_view, 6> fields;
@@ -47,29 +39,26 @@ OdmLine SplitLine(std::string_view line) {
     while (i < line.size() && !IsFieldBlank(line[i])) ++i;
     split.fields[split.count++] = line.substr(start, i - start);
   }
-  split.rest = TrimFieldBlanks(line.substr(i));
+  split.rest = StripBlanks(line.substr(i));
   return split;
 }
 
 // Blank lines and comments hold no point.
 bool Skipped(std::string_view line) {
-  line = TrimFieldBlanks(line);
+  line = StripBlanks(line);
   return line.empty() || line.front() == '#';
 }
 
 bool IsNanText(std::string_view text) {
-  text = TrimFieldBlanks(text);
+  text = StripBlanks(text);
   if (text.size() != 3) return false;
   for (std::size_t i = 0; i < 3; ++i)
     if (std::tolower(static_cast<unsigned char>(text[i])) != "nan"[i]) return false;
   return true;
 }
 
-// A text for a message: the start of it, quoted.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 60;
-  return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
-}
+// A text of the list in a message is cut after this many bytes.
+constexpr std::size_t kShownBytes = 60;
 
 // The bytes that end a field for a reader splitting at white space the way Python's
 // str.split() does (which OpenDroneMap's reader uses): the ASCII ones, and the UTF-8 forms of
@@ -113,10 +102,10 @@ bool OdmListSource::ReadCrsLine() {
     return LineFailure(1, std::string("the first line must state the coordinate system as ") + kCrsForms +
                               "; the file holds no line");
   }
-  const std::string_view crs = TrimFieldBlanks(line);
+  const std::string_view crs = StripBlanks(line);
   if (!IsOdmCrs(crs))
     return LineFailure(std::string("the first line must state the coordinate system as ") + kCrsForms + ", not " +
-                       Quoted(crs));
+                       Quoted(crs, kShownBytes));
   info_.coordinateSystem.assign(crs);
   return true;
 }
@@ -151,7 +140,7 @@ bool OdmListSource::Open(const ReadRequest& /*request*/) {
     return Refused("it holds points on " + std::to_string(images_.size()) +
                    " images; give --image NAME to choose the one whose points are read: " + named());
   if (!image_.empty() && !images_.empty() && seen.find(image_) == seen.end())
-    return Refused("it holds no point on the image " + Quoted(image_) + "; its images: " + named());
+    return Refused("it holds no point on the image " + Quoted(image_, kShownBytes) + "; its images: " + named());
 
   Rewind();
   return NextLine(line);  // the coordinate system line, read above
@@ -176,7 +165,7 @@ bool OdmListSource::Next(ControlPoint& point) {
         noticed_.Add("NaN elevations read as 0", LineNumber());
         continue;
       }
-      return LineFailure(std::string(kNumberFields[i]) + " is not a number: " + Quoted(split.fields[i]));
+      return LineFailure(std::string(kNumberFields[i]) + " is not a number: " + Quoted(split.fields[i], kShownBytes));
     }
     if (!image_.empty() && split.fields[5] != image_) continue;
     ++points_;
@@ -207,13 +196,14 @@ bool OdmListSink::Prepare() {
   // OpenDroneMap splits each line at white space: an image name holding any cannot be read back.
   if (HoldsWhiteSpaceOrControl(image_))
     return Fail(ConvertFailure::kRefused,
-                "The image name " + Quoted(image_) + " holds a blank, a tab, a line break or another control "
-                "character, where OpenDroneMap would split the line; an " + kKind + " cannot name that image",
+                "The image name " + Quoted(image_, kShownBytes) +
+                    " holds a blank, a tab, a line break or another control "
+                    "character, where OpenDroneMap would split the line; an " + kKind + " cannot name that image",
                 Path());
   if (!crs_.empty() && !IsOdmCrs(crs_))
     return Fail(ConvertFailure::kRefused,
                 "The coordinate system of an " + std::string(kKind) + " is stated as " + kCrsForms + ", not " +
-                    Quoted(crs_),
+                    Quoted(crs_, kShownBytes),
                 Path());
   return true;
 }
@@ -251,7 +241,7 @@ bool OdmListSink::Put(const ControlPoint& point) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (!std::isfinite(values[i]))
       return Fail(ConvertFailure::kOutput,
-                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name) +
+                  "Cannot write the output file " + Path() + ": the point " + Quoted(point.name, kShownBytes) +
                       " has no number as " + kNumberFields[i] + " (" + ShortestText(values[i]) + ")",
                   Path());
     AddNumber(values[i]);
@@ -263,7 +253,7 @@ bool OdmListSink::Put(const ControlPoint& point) {
   name_.assign(point.name);
   for (char& c : name_)
     if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') c = ' ';
-  const std::string_view name = TrimFieldBlanks(name_);
+  const std::string_view name = StripBlanks(name_);
   if (name != point.name) ++namesChanged_;
   if (!name.empty()) {
     Add('\t');

@@ -49,6 +49,7 @@ class OdmListSink final : public TextPointSink {
   bool Prepare() override;
   bool Begin(const PointSetInfo& info) override;
   bool Put(const ControlPoint& point) override;
+  std::uint64_t PointsLeftOut() const override { return disabled_; }
   void Report(std::vector<ReportItem>& items) const override;
 
  private:

@@ -22,28 +22,10 @@ constexpr std::size_t kEnableField = 4;
 // residuals say "nan" (a transform QGIS could not fit) still reads.
 constexpr std::size_t kFieldsRead = 8;
 constexpr std::string_view kFieldNames[kNumberFields] = {"mapX", "mapY", "sourceX", "sourceY"};
-// A field's text quoted in a message is cut to this many bytes.
-constexpr std::size_t kQuotedBytes = 40;
 
 // An image line as QGIS's Y and back: the line downwards is Y upwards from 0 at the top. Zero
 // of either sign stays 0: "-0" has no meaning as a row, and would show as "-0.000" in a .gcp.
 constexpr double FlippedRow(double value) noexcept { return 0.0 - value; }
-
-constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// "\"text\"", cut at a character's start after kQuotedBytes bytes.
-std::string Quoted(std::string_view text) {
-  if (text.size() <= kQuotedBytes) return "\"" + std::string(text) + "\"";
-  std::size_t cut = kQuotedBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\"";
-}
 
 // The line's fields: split at commas, or at tabs when the line has no comma (the files of
 // QGIS's earlier Georeferencer). Only the first kFieldsRead are kept; count is the number of
@@ -64,7 +46,7 @@ Fields Split(std::string_view line) {
     const std::string_view field = line.substr(0, end);
     if (fields.count < kFieldsRead) {
       fields.field[fields.count] = field;
-    } else if (!Trimmed(field).empty()) {
+    } else if (!StripBlanks(field).empty()) {
       fields.textPastRead = true;
     }
     ++fields.count;
@@ -75,7 +57,7 @@ Fields Split(std::string_view line) {
 }
 
 // Whether the line holds nothing but blanks: such lines are passed over wherever they stand.
-bool IsEmptyLine(std::string_view line) { return Trimmed(line).empty(); }
+bool IsEmptyLine(std::string_view line) { return StripBlanks(line).empty(); }
 
 }  // namespace
 
@@ -94,7 +76,7 @@ bool QgisPointsSource::Open(const ReadRequest& /*request*/) {
   while (NextTextLine(line)) {
     if (crsLine && line.starts_with(kCrsPrefix)) {
       line.remove_prefix(kCrsPrefix.size());
-      info_.coordinateSystem = std::string(Trimmed(line));
+      info_.coordinateSystem = std::string(StripBlanks(line));
       crsLine = false;
       continue;
     }
@@ -135,7 +117,7 @@ bool QgisPointsSource::ReadPoint(std::string_view line, ControlPoint& point) {
   }
   bool enabled = true;  // QGIS's first files had no enable field
   if (fields.count > kEnableField) {
-    const std::string_view enable = Trimmed(fields.field[kEnableField]);
+    const std::string_view enable = StripBlanks(fields.field[kEnableField]);
     if (enable != "1" && enable != "0")
       return LineFailure("enable is neither 1 nor 0: " + Quoted(fields.field[kEnableField]));
     enabled = enable == "1";
@@ -162,7 +144,7 @@ bool QgisPointsSink::Begin(const PointSetInfo& info) {
     Add("#CRS: ");
     Add(OneLine(info.coordinateSystem));
     if (!EndLine()) return false;
-  } else if (!Trimmed(info.coordinateSystem).empty()) {
+  } else if (!StripBlanks(info.coordinateSystem).empty()) {
     crsLost_ = "coordinate system not kept: a .points file states it only as WKT, not as \"" +
                OneLine(info.coordinateSystem) + "\"";
   }

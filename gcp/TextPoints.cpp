@@ -14,6 +14,19 @@ namespace {
 constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
 }  // namespace
 
+std::string_view StripBlanks(std::string_view text) noexcept {
+  while (!text.empty() && IsFieldBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsFieldBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string Quoted(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return "\"" + std::string(text) + "\"";
+  std::size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
 void NoticedLines::Add(std::string_view what, std::uint64_t line, bool strict) {
   Kind* kind = nullptr;
   for (Kind& k : kinds_)

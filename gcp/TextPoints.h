@@ -15,6 +15,18 @@
 
 namespace lodrin {
 
+// A space or a tab: the blanks the text formats allow around a field.
+constexpr bool IsFieldBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// The text without the blanks at its start and end.
+std::string_view StripBlanks(std::string_view text) noexcept;
+
+// A field's text as a failure message shows it: within double quotes, and when it is longer
+// than maxBytes bytes, cut at the start of the character that the cut falls in (so that the
+// message stays valid UTF-8) and ended with "...".
+inline constexpr std::size_t kQuotedBytes = 40;
+std::string Quoted(std::string_view text, std::size_t maxBytes = kQuotedBytes);
+
 // What a reader passed over, by kind, with the first line numbers of each: "unknown options
 // ignored: 2 lines (3, 7)". Kinds are reported in the order first met.
 class NoticedLines {

@@ -16,7 +16,6 @@ PointSetSink::PointSetSink(std::string path, ShapeSetFormat format)
 std::vector<std::string> PointSetSink::OutputFiles() const {
   std::vector<std::string> paths;
   for (SetFile& file : ShapeSetFiles(path_, format_)) paths.push_back(std::move(file.path));
-  if (format_.prjPath.empty()) paths.push_back(ReplaceExtension(path_, ".prj"));
   return paths;
 }
 
@@ -25,7 +24,7 @@ bool PointSetSink::Prepare() {
   if (format_.prjPath.empty() ||
       platform::SameFile(format_.prjPath, PathOfRole(ShapeSetFiles(path_, format_), SetFileRole::kProjection)))
     return true;
-  const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_);
+  const ProjectionError error = ReadProjectionFile(format_.prjPath, projection_, format_.prjRead.get());
   if (error.text.empty()) return true;
   const ConvertFailure kind = error.changed   ? ConvertFailure::kInputChanged
                               : error.missing ? ConvertFailure::kInputMissing

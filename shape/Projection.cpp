@@ -35,4 +35,17 @@ ProjectionError ReadProjectionFile(const std::string& path, std::string& text) {
   return error;
 }
 
+std::shared_ptr<const ProjectionRead> ReadProjectionOnce(const std::string& path) {
+  auto read = std::make_shared<ProjectionRead>();
+  read->path = path;
+  read->error = ReadProjectionFile(path, read->text);
+  return read;
+}
+
+ProjectionError ReadProjectionFile(const std::string& path, std::string& text, const ProjectionRead* read) {
+  if (read == nullptr || read->path != path) return ReadProjectionFile(path, text);
+  text = read->text;
+  return read->error;
+}
+
 }  // namespace lodrin

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace lodrin {
+
+struct ProjectionRead;
 
 // What a point set written from GCP points holds beyond the window's output: the one value a
 // front end fills and passes to the driver, which hands it to the writer. The defaults give
@@ -22,6 +25,9 @@ struct ShapeSetFormat {
   bool allColumns = false;
   // When set, a copy of this file is written as the set's .prj.
   std::string prjPath;
+  // prjPath as read once for all the conversions of a call (ReadProjectionOnce); null: each
+  // conversion reads it. prjPath, not this, names the file.
+  std::shared_ptr<const ProjectionRead> prjRead{};
 
   static constexpr std::size_t kMaxNameField = 254;
   // The image coordinate fields: N(24,3).

@@ -102,6 +102,9 @@ class PointSink : public PointStep {
   // After the source opened, before the first point.
   virtual bool Begin(const PointSetInfo& info) = 0;
   virtual bool Put(const ControlPoint& point) = 0;
+  // The points Put took but left out of the output (a format that holds only enabled points),
+  // so that a conversion counts the points written.
+  virtual std::uint64_t PointsLeftOut() const { return 0; }
   // Puts the output in place. A sink that is not committed leaves no output (an earlier one of
   // the same name stays).
   virtual bool Commit() = 0;

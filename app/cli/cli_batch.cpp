@@ -15,6 +15,7 @@
 #include "app/cli/progress.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
+#include "shape/Projection.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
 
@@ -147,15 +148,12 @@ std::vector<std::string> InputsOf(const Job& job) {
   return {job.input};
 }
 
-// A point set written from a source that may state a coordinate system may get a .prj from it
-// (without --prj): the .prj counts as an output, whether or not the source states one.
+// A point set's .prj counts as an output, with --prj or without: the source's coordinate system
+// may give it, and a set written without one removes an older .prj of its name.
 std::vector<std::string> OutputsOf(const Job& job) {
   if (!job.error.empty() || job.output.empty()) return {};
   if (job.to != PointFormat::kShp) return {job.output};
-  std::vector<std::string> outputs = PathsOf(ShapeSetFiles(job.output, job.shape));
-  if (job.shape.prjPath.empty() && StatesCoordinateSystem(job.from))
-    outputs.push_back(ReplaceExtension(job.output, ".prj"));
-  return outputs;
+  return PathsOf(ShapeSetFiles(job.output, job.shape));
 }
 
 namespace {
@@ -180,6 +178,7 @@ class Batch {
   std::string ClearOutputs(const Job& job) const;
   // Runs the job's conversion behind a progress bar.
   ConvertResult Convert(const Job& job) const;
+  const ShapeSetFormat& ShapeFormat() const;
   // Says what the conversion gave and records the outputs of a converted job.
   void Report(const Job& job, const ConvertResult& result, bool replaced);
   void Fail(const std::string& file, const std::string& reason);
@@ -191,6 +190,9 @@ class Batch {
   std::map<std::string, std::string> inputs_;
   // The projection file (--prj), read by every GCP file of the call; empty without one.
   std::string prjKey_;
+  // The call's set format, its --prj file read once at the first conversion (ShapeFormat).
+  mutable ShapeSetFormat shape_;
+  mutable bool prjRead_ = false;
   // The outputs written in this call -> the input they came from.
   std::map<std::string, std::string> written_;
   int failures_ = 0;
@@ -259,13 +261,24 @@ std::string Batch::ClearOutputs(const Job& job) const {
   return existing ? "not converted: its output " + *existing + " already exists (--no-clobber)" : std::string();
 }
 
+// The --prj file is read once for the call, when the first input is converted: every input
+// gets the same text, or the same failure.
+const ShapeSetFormat& Batch::ShapeFormat() const {
+  if (!prjRead_) {
+    shape_ = options_.shape;
+    if (!shape_.prjPath.empty()) shape_.prjRead = ReadProjectionOnce(shape_.prjPath);
+    prjRead_ = true;
+  }
+  return shape_;
+}
+
 // The conversion shows no message: nobody could answer a box here, and the status text names
 // the file and the reason already. An exception ends only this job, as a failure.
 ConvertResult Batch::Convert(const Job& job) const {
   ConvertOptions convert;
   convert.allTypes = options_.allTypes;
   convert.gcp = options_.gcp;
-  convert.shape = options_.shape;
+  convert.shape = ShapeFormat();
   convert.image = options_.image;
   convert.crs = options_.crs;
   convert.strict = options_.strict;

@@ -10,6 +10,7 @@
 #include "app/convert.h"
 #include "platform/clock.h"
 #include "platform/ui_hooks.h"
+#include "shape/Projection.h"
 #include "shape/ShapeSetSource.h"
 #include "tests/shape/shape_fixtures.h"
 
@@ -172,6 +173,59 @@ TEST_F(ConvertResultTest, ShapeSetSourceStatesTypeAndCoordinateSystem) {
     ASSERT_TRUE(source.Open({}));
     EXPECT_EQ(source.Info().shapeType, 3);
     EXPECT_EQ(source.Info().coordinateSystem, withPrj ? "PROJCS[\"UTM 33N\"]\r\n" : "");
+  }
+}
+
+// A projection file read once for a call (ReadProjectionOnce) is what every target that takes
+// one uses, its text or its failure, without reading the file again; a read of another file is
+// not taken for it.
+TEST_F(ConvertResultTest, TargetsTakeTheCallsReadOfTheProjectionFile) {
+  WriteText(File("in.gcp"), "A Yes 0 0 1 2 0\r\n");
+  WriteText(File("utm.prj"), "PROJCS[\"shared\"]");
+  const auto shared = ReadProjectionOnce(File("utm.prj"));
+  ASSERT_EQ(shared->error.text, "");
+  const auto missing = ReadProjectionOnce(File("none.prj"));
+  ASSERT_NE(missing->error.text, "");
+  WriteText(File("utm.prj"), "PROJCS[\"changed since\"]");
+  WriteText(File("none.prj"), "PROJCS[\"made since\"]");
+  WriteText(File("own.prj"), "PROJCS[\"own\"]");
+
+  struct Case {
+    const char* name;
+    std::string prjPath;
+    std::shared_ptr<const ProjectionRead> read;
+    std::string status;  // a failure's; empty: converted, the output naming the word below
+    std::string word;
+  };
+  const Case cases[] = {
+      {"the shared text", File("utm.prj"), shared, "", "shared"},
+      {"the shared failure", File("none.prj"), missing, missing->error.text, ""},
+      {"another file's read", File("own.prj"), shared, "", "own"},
+  };
+  const struct {
+    PointFormat to;
+    const char* output;
+  } targets[] = {{PointFormat::kShp, "out.shp"}, {PointFormat::kPoints, "out.points"}, {PointFormat::kGdal, "out.txt"}};
+  for (const Case& c : cases) {
+    for (const auto& target : targets) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + target.output);
+      ConvertOptions options;
+      options.shape.prjPath = c.prjPath;
+      options.shape.prjRead = c.read;
+      const ConvertResult result =
+          ConvertFormats(PointFormat::kGcp, target.to, File("in.gcp"), File(target.output), options);
+      if (!c.status.empty()) {
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.failure, ConvertFailure::kInputMissing);
+        continue;
+      }
+      ASSERT_TRUE(result.Succeeded()) << result.status;
+      const std::string written =
+          testing::ReadText(File(target.to == PointFormat::kShp ? "out.prj" : target.output));
+      EXPECT_NE(written.find("PROJCS["), std::string::npos) << written;
+      EXPECT_NE(written.find(c.word), std::string::npos) << written;
+      EXPECT_EQ(written.find("since"), std::string::npos) << written;
+    }
   }
 }
 

@@ -102,23 +102,6 @@ TEST_F(CliFormats, RoundTripsThroughEveryFormat) {
   ASSERT_EQ(original.size(), 4u);
   for (const RoundTrip& trip : trips) {
     SCOPED_TRACE(trip.target);
-    std::vector<std::string> args = {"-v", "--to", trip.target};
-    args.insert(args.end(), trip.there.begin(), trip.there.end());
-    args.push_back("survey.gcp");
-    const ProcessResult there = Run(args);
-    ASSERT_EQ(there.exitCode, 0) << there.err;
-    EXPECT_EQ(there.err, "");
-    EXPECT_EQ(there.out.find("survey.gcp -> survey."), 0u) << there.out;
-    if (*trip.dropped != '\0') EXPECT_NE(there.out.find(trip.dropped), std::string::npos) << there.out;
-    else EXPECT_EQ(there.out.find(';'), std::string::npos) << there.out;
-
-    args = {"--decimals", "9", "--to", "gcp", "-o", "back"};
-    args.insert(args.end(), trip.back.begin(), trip.back.end());
-    args.push_back(trip.written);
-    const ProcessResult back = Run(args);
-    ASSERT_EQ(back.exitCode, 0) << back.err;
-    EXPECT_EQ(back.err, "");
-
     std::vector<Point> expected;
     std::uint64_t number = 0;
     for (Point p : original) {
@@ -128,6 +111,27 @@ TEST_F(CliFormats, RoundTripsThroughEveryFormat) {
       p.z = trip.z ? p.z : 0;
       expected.push_back(p);
     }
+
+    std::vector<std::string> args = {"-v", "--to", trip.target};
+    args.insert(args.end(), trip.there.begin(), trip.there.end());
+    args.push_back("survey.gcp");
+    const ProcessResult there = Run(args);
+    ASSERT_EQ(there.exitCode, 0) << there.err;
+    EXPECT_EQ(there.err, "");
+    // -v counts the points written.
+    EXPECT_EQ(there.out.find("survey.gcp -> " + std::string(trip.written) + ": " + std::to_string(expected.size()) +
+                             " points"),
+              0u)
+        << there.out;
+    if (*trip.dropped != '\0') EXPECT_NE(there.out.find(trip.dropped), std::string::npos) << there.out;
+    else EXPECT_EQ(there.out.find(';'), std::string::npos) << there.out;
+
+    args = {"--decimals", "9", "--to", "gcp", "-o", "back"};
+    args.insert(args.end(), trip.back.begin(), trip.back.end());
+    args.push_back(trip.written);
+    const ProcessResult back = Run(args);
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.err, "");
     EXPECT_EQ(ReadGcp(Work("back/survey.gcp")), expected);
     fs::remove(Work("back/survey.gcp"));
   }
@@ -217,6 +221,26 @@ TEST_F(CliFormats, PrjStatesTheCoordinateSystemOfTextTargets) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.find("lodrin-convert: other.points: Cannot read the projection file missing.prj"), 0u) << r.err;
   EXPECT_FALSE(Exists("back/other.gcps.txt"));
+}
+
+// The --prj file is read once for the call: every input of a batch, of every target that takes
+// it, gets its text, or fails with the same reason.
+TEST_F(CliFormats, PrjServesEveryInputOfTheBatch) {
+  WriteText(Work("a.gcp"), kSurvey);
+  WriteText(Work("b.csv"), "x,y\n1,2\n");
+  ProcessResult r = Run({"--prj", "missing.prj", "--to", "points", "a.gcp", "b.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  const std::size_t second = r.err.find("lodrin-convert: b.csv: ");
+  ASSERT_NE(second, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, second), "lodrin-convert: a.gcp: " + r.err.substr(second + 23)) << r.err;
+  EXPECT_EQ(r.err.find("lodrin-convert: a.gcp: Cannot read the projection file missing.prj: "), 0u) << r.err;
+  EXPECT_FALSE(Exists("a.points"));
+  EXPECT_FALSE(Exists("b.points"));
+
+  WriteText(Work("utm.prj"), kUtm33);
+  r = Run({"--prj", "utm.prj", "--to", "points", "a.gcp", "b.csv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* written : {"a.points", "b.points"}) EXPECT_EQ(FirstLine(written), std::string("#CRS: ") + kUtm33);
 }
 
 // What a target cannot hold of the coordinate system is said with -v only, and never fails a
@@ -316,6 +340,46 @@ TEST_F(CliFormats, PassedOverIsWarnedAndRefusedUnderStrict) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(Exists("opts.gcp"));
+}
+
+// A point set written without a coordinate system removes an older .prj of its name, which
+// would describe other points: whatever the source, when it states none. --no-clobber counts
+// that .prj as an output, and a .prj named in the call is never removed.
+TEST_F(CliFormats, SetWithoutCoordinateSystemRemovesAnOlderPrj) {
+  const struct {
+    const char* input;
+    const char* text;
+    const char* stem;
+    const char* points;  // as -v counts them
+  } cases[] = {
+      {"survey.gcp", kSurvey, "survey", "4 points"},
+      {"plain.csv", "x,y\n1,2\n", "plain", "1 point"},
+      {"nocrs.points", "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n1,2,3,-4,1,0,0,0\n", "nocrs", "1 point"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string prj = std::string(c.stem) + ".prj";
+    WriteText(Work(c.input), c.text);
+    WriteText(Work(prj), kUtm33);
+    ProcessResult r = Run({"-n", "--to", "shp", c.input});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "lodrin-convert: " + std::string(c.input) + ": not converted: its output " + prj +
+                         " already exists (--no-clobber)\n");
+    r = Run({"--to", "shp", c.input, prj});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find("lodrin-convert: " + std::string(c.input) + ": not converted: its output " + prj +
+                         " would overwrite the input " + prj + "\n"),
+              0u)
+        << r.err;
+    EXPECT_EQ(ReadText(Work(prj)), kUtm33);
+    EXPECT_FALSE(Exists(std::string(c.stem) + ".shp"));
+
+    r = Run({"-v", "--to", "shp", c.input});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find(std::string(c.input) + " -> " + c.stem + ".shp (replaced): " + c.points), 0u) << r.out;
+    EXPECT_TRUE(Exists(std::string(c.stem) + ".shp"));
+    EXPECT_FALSE(Exists(prj));
+  }
 }
 
 // The batch's refusals for the new formats: a .txt without --from, a file into its own format,

@@ -140,8 +140,8 @@ TEST_F(CsvPointsTest, WhatIsPassedOverIsReportedWithItsLines) {
 
 TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
   struct Case {
-    const char* text;
-    const char* status;
+    std::string text;
+    std::string status;
   } cases[] = {
       {"name,x\nA,1\n", "line 1: the header names no column for y (y, mapY or northing)"},
       {"\n\nname,z\n",
@@ -155,6 +155,9 @@ TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
       {"x,y\nnan,2\n", "line 2: x is not a number: \"nan\""},
       {"x,y,Elevation\n1,2,1e400\n", "line 2: Elevation is not a number: \"1e400\""},
       {"x;y\n1.5;2,5\n1,2,3;3\n", "line 3: x is not a number: \"1,2,3\""},
+      // A long cell is cut after 60 bytes, at the start of the character the cut falls in.
+      {"x,y\n1," + std::string(61, 'a') + "\n", "line 2: y is not a number: \"" + std::string(60, 'a') + "...\""},
+      {"x,y\n1," + std::string(59, 'a') + "\xC3\xA9\n", "line 2: y is not a number: \"" + std::string(59, 'a') + "...\""},
       {"x,y,Used\n1,2,1\n1,2,maybe\n", "line 3: Used is not 1 or 0, yes or no, true or false, y or n: \"maybe\""},
       {"name,x,y\nA,1,2\n\"B\n\n,1,2\n", "line 3: a quoted field is not closed before the end of the file"},
       {"\n \n", "it holds no header line"},

@@ -201,6 +201,10 @@ TEST_F(GdalGcpTest, OptionFileFailuresNameTheLine) {
       {"-gcp 1 2 3 -a_srs EPSG:4326\n", "line 1: -gcp's Y is not a number: \"-a_srs\""},
       {"-gcp nan 2 3 4\n", "line 1: -gcp's pixel is not a number: \"nan\""},
       {"-gcp 1 1e400 3 4\n", "line 1: -gcp's line is not a number: \"1e400\""},
+      // A long token is cut after 40 bytes, at the start of the character the cut falls in.
+      {"-gcp 1 2 3 " + std::string(41, 'a') + "\n", "line 1: -gcp's Y is not a number: \"" + std::string(40, 'a') + "...\""},
+      {"-gcp 1 2 3 " + std::string(39, 'a') + "\xC3\xA9\n",
+       "line 1: -gcp's Y is not a number: \"" + std::string(39, 'a') + "...\""},
       {"-gcp 1 2 3 4\n-a_srs\n", "line 2: -a_srs without a coordinate system"},
       // GDAL would take these for unknown options: the file does not work with GDAL either.
       {"-gcp\t1 2 3 4\n", "line 1: -gcp is followed by a tab: GDAL splits option files at blanks only"},

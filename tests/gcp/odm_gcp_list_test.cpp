@@ -159,8 +159,8 @@ TEST_F(OdmGcpListTest, ReadsTabsOrBlanksNamesAndNanElevations) {
 
 TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
   struct Case {
-    const char* text;
-    const char* status;
+    std::string text;
+    std::string status;
   } cases[] = {
       {"32633\n1 2 3 4 5 a.jpg\n",
        "line 1: the first line must state the coordinate system as EPSG:<code>, a PROJ string or \"WGS84 UTM "
@@ -175,6 +175,11 @@ TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
       {"EPSG:4326\nnan 2 3 4 5 a.jpg\n", "line 2: geo_x is not a number: \"nan\""},
       {"EPSG:4326\n1 2 - 4 5 a.jpg\n", "line 2: geo_z is not a number: \"-\""},
       {"EPSG:4326\n1 2 3 4 1e999 a.jpg\n", "line 2: im_y is not a number: \"1e999\""},
+      // A long field is cut after 60 bytes, at the start of the character the cut falls in.
+      {"EPSG:4326\n1 2 3 4 " + std::string(61, 'a') + " a.jpg\n",
+       "line 2: im_y is not a number: \"" + std::string(60, 'a') + "...\""},
+      {"EPSG:4326\n1 2 3 4 " + std::string(59, 'a') + "\xC3\xA9 a.jpg\n",
+       "line 2: im_y is not a number: \"" + std::string(59, 'a') + "...\""},
   };
   for (const Case& c : cases) {
     testing::WriteText(File("bad.txt"), c.text);
