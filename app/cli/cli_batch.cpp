@@ -257,7 +257,7 @@ std::string Batch::Clash(const Job& job) const {
     const std::string key = FileKey(output);
     const std::string refused = "not converted: its output " + output;
     if (auto same = own.find(key); same != own.end())
-      return refused + " would overwrite its output " + same->second;
+      return refused + " is named twice (by the conversion, --report-csv or --world-file)";
     own.emplace(key, output);
     if (!prjKey_.empty() && key == prjKey_ && output != projection)
       return refused + " would overwrite the projection file " + options_.shape.prjPath;
