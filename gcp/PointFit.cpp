@@ -1,7 +1,12 @@
 #include "gcp/PointFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <utility>
+
+#include "gcp/LeastSquares.h"
 
 namespace lodrin {
 
@@ -44,10 +49,355 @@ std::optional<FitMethod> FitMethodOfName(std::string_view name) {
 
 std::size_t MinimumPoints(FitMethod method) { return RowOf(method).minimum; }
 
-FitResult FitPoints(std::span<const FitPoint> /*points*/, const FitOptions& options, std::string_view setName) {
+namespace {
+
+struct Xy {
+  double x = 0;
+  double y = 0;
+};
+
+bool Finite(double v) { return std::isfinite(v); }
+
+// Each side (image, map) is solved on its coordinates moved to the mean of the enabled points
+// and divided by one scale for both axes: u = (x - mean x) / s, v = (y - mean y) / s with
+// s = max over the enabled points of max(|x - mean x|, |y - mean y|), or 1 when that is 0. The
+// means are the sums in file order divided by the count. So every coordinate, and every
+// product of up to three of them, lies in [-1, 1], and six- or seven-digit map coordinates
+// keep their last digits.
+struct Normalisation {
+  double meanX = 0;
+  double meanY = 0;
+  double scale = 1;
+
+  Xy To(Xy p) const { return {(p.x - meanX) / scale, (p.y - meanY) / scale}; }
+  Xy From(Xy p) const { return {meanX + p.x * scale, meanY + p.y * scale}; }
+  bool IsFinite() const { return Finite(meanX) && Finite(meanY) && Finite(scale); }
+};
+
+Normalisation NormalisationOf(std::span<const Xy> points, const std::vector<bool>& enabled, std::size_t count) {
+  Normalisation n;
+  double sumX = 0;
+  double sumY = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!enabled[i]) continue;
+    sumX += points[i].x;
+    sumY += points[i].y;
+  }
+  n.meanX = sumX / static_cast<double>(count);
+  n.meanY = sumY / static_cast<double>(count);
+  double scale = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!enabled[i]) continue;
+    scale = std::max({scale, std::fabs(points[i].x - n.meanX), std::fabs(points[i].y - n.meanY)});
+  }
+  n.scale = scale > 0 ? scale : (scale == 0 ? 1 : scale);
+  return n;
+}
+
+// The polynomial methods' terms, the same for X and Y: 1, u, v, u², uv, v², u³, u²v, uv², v³.
+std::size_t TermCount(FitMethod method) {
+  switch (method) {
+    case FitMethod::kAffine: return 3;
+    case FitMethod::kPoly2: return 6;
+    case FitMethod::kPoly3: return 10;
+    default: return 0;
+  }
+}
+
+void Terms(Xy p, std::span<double> terms) {
+  const double u = p.x;
+  const double v = p.y;
+  const double all[10] = {1, u, v, u * u, u * v, v * v, u * u * u, u * u * v, u * v * v, v * v * v};
+  for (std::size_t k = 0; k < terms.size(); ++k) terms[k] = all[k];
+}
+
+// One direction of a fit (image -> map, or map -> image) on normalised coordinates:
+// helmert:    x' = c0 u - c1 v + c2,  y' = c1 u + c0 v + c3 (v is minus the line on the image);
+// affine, poly2, poly3: x' = sum cx[k] term[k], y' = sum cy[k] term[k];
+// projective: x' = (c0 + c1 u + c2 v) / (1 + c6 u + c7 v), y' = (c3 + c4 u + c5 v) / (the same),
+//             solved as the linear problem x' = c0 + c1 u + c2 v - c6 u x' - c7 v x' (and y').
+struct Model {
+  FitMethod method = FitMethod::kAffine;
+  Normalisation from;
+  Normalisation to;
+  std::vector<double> cx;  // helmert and projective: all coefficients
+  std::vector<double> cy;
+
+  Xy Apply(Xy point) const {
+    const Xy n = from.To(point);
+    Xy out;
+    switch (method) {
+      case FitMethod::kHelmert:
+        out = {cx[0] * n.x - cx[1] * n.y + cx[2], cx[1] * n.x + cx[0] * n.y + cx[3]};
+        break;
+      case FitMethod::kProjective: {
+        const double d = 1 + cx[6] * n.x + cx[7] * n.y;
+        out = {(cx[0] + cx[1] * n.x + cx[2] * n.y) / d, (cx[3] + cx[4] * n.x + cx[5] * n.y) / d};
+        break;
+      }
+      default: {
+        std::array<double, 10> terms{};
+        const std::span<double> used(terms.data(), cx.size());
+        Terms(n, used);
+        for (std::size_t k = 0; k < used.size(); ++k) {
+          out.x += cx[k] * used[k];
+          out.y += cy[k] * used[k];
+        }
+        break;
+      }
+    }
+    return to.From(out);
+  }
+};
+
+enum class Outcome : std::uint8_t { kFitted, kDegenerate, kNotFinite };
+
+struct Fitted {
+  Outcome outcome = Outcome::kFitted;
+  Model model;
+};
+
+// The least-squares fit of from -> to over the enabled points (count of them, at least the
+// method's minimum).
+Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> to, const std::vector<bool>& enabled,
+                std::size_t count) {
+  Fitted fitted;
+  Model& model = fitted.model;
+  model.method = method;
+  model.from = NormalisationOf(from, enabled, count);
+  model.to = NormalisationOf(to, enabled, count);
+  if (!model.from.IsFinite() || !model.to.IsFinite()) {
+    fitted.outcome = Outcome::kNotFinite;
+    return fitted;
+  }
+  const std::size_t terms = TermCount(method);
+  const bool joint = terms == 0;  // helmert and projective: one system over both axes
+  ColumnMatrix a(joint ? 2 * count : count, method == FitMethod::kHelmert ? 4 : joint ? 8 : terms);
+  ColumnMatrix b(a.Rows(), joint ? 1 : 2);
+  std::array<double, 10> row{};
+  std::size_t r = 0;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!enabled[i]) continue;
+    const Xy u = model.from.To(from[i]);
+    const Xy t = model.to.To(to[i]);
+    if (method == FitMethod::kHelmert) {
+      a(r, 0) = u.x, a(r, 1) = -u.y, a(r, 2) = 1, b(r, 0) = t.x;
+      ++r;
+      a(r, 0) = u.y, a(r, 1) = u.x, a(r, 3) = 1, b(r, 0) = t.y;
+      ++r;
+    } else if (method == FitMethod::kProjective) {
+      a(r, 0) = 1, a(r, 1) = u.x, a(r, 2) = u.y, a(r, 6) = -u.x * t.x, a(r, 7) = -u.y * t.x, b(r, 0) = t.x;
+      ++r;
+      a(r, 3) = 1, a(r, 4) = u.x, a(r, 5) = u.y, a(r, 6) = -u.x * t.y, a(r, 7) = -u.y * t.y, b(r, 0) = t.y;
+      ++r;
+    } else {
+      Terms(u, std::span<double>(row.data(), terms));
+      for (std::size_t k = 0; k < terms; ++k) a(r, k) = row[k];
+      b(r, 0) = t.x, b(r, 1) = t.y;
+      ++r;
+    }
+  }
+  LeastSquaresSolution solution = SolveLeastSquares(std::move(a), std::move(b));
+  if (!solution.FullRank()) {
+    fitted.outcome = Outcome::kDegenerate;
+    return fitted;
+  }
+  model.cx = std::move(solution.x[0]);
+  if (!joint) model.cy = std::move(solution.x[1]);
+  for (const std::vector<double>* c : {&model.cx, &model.cy})
+    for (double v : *c)
+      if (!Finite(v)) fitted.outcome = Outcome::kNotFinite;
+  return fitted;
+}
+
+// helmert and affine: the image -> map model as a GeoTransform on pixel and line.
+GeoTransform TransformOf(const Model& m) {
+  const double ratio = m.to.scale / m.from.scale;
+  GeoTransform t{};
+  if (m.method == FitMethod::kHelmert) {
+    // The image side holds (pixel, -line): X = t0 + a pixel + b line, Y = t3 + b pixel - a line.
+    const double a = ratio * m.cx[0];
+    const double b = ratio * m.cx[1];
+    t = {m.to.meanX + m.to.scale * m.cx[2] - a * m.from.meanX + b * m.from.meanY, a, b,
+         m.to.meanY + m.to.scale * m.cx[3] - b * m.from.meanX - a * m.from.meanY, b, -a};
+  } else {
+    const double px = ratio * m.cx[1];
+    const double lx = ratio * m.cx[2];
+    const double py = ratio * m.cy[1];
+    const double ly = ratio * m.cy[2];
+    t = {m.to.meanX + m.to.scale * m.cx[0] - px * m.from.meanX - lx * m.from.meanY, px, lx,
+         m.to.meanY + m.to.scale * m.cy[0] - py * m.from.meanX - ly * m.from.meanY, py, ly};
+  }
+  return t;
+}
+
+// One fit of the enabled points in both directions, and every point's residuals.
+struct Attempt {
+  std::string failure;
+  std::vector<PointResiduals> residuals;
+  std::optional<GeoTransform> transform;
+};
+
+std::string NoTransformation(std::string_view setName, FitMethod method, bool mapToImage) {
+  std::string text = std::string(setName) + ": the enabled points determine no " + std::string(FitMethodName(method)) +
+                     " transformation";
+  if (method == FitMethod::kProjective) return text + " (their image or map coordinates repeat or lie on one line)";
+  if (mapToImage) text += " from map to image";
+  text += mapToImage ? " (their map coordinates repeat or lie on one line" : " (their image coordinates repeat or lie on one line";
+  if (method == FitMethod::kPoly2 || method == FitMethod::kPoly3) text += " or curve";
+  return text + ")";
+}
+
+std::string NotFinite(std::string_view setName, FitMethod method) {
+  return std::string(setName) + ": the " + std::string(FitMethodName(method)) +
+         " fit gives numbers too large to hold (coordinates too large, or points that nearly determine no transformation)";
+}
+
+Attempt FitOnce(FitMethod method, std::span<const Xy> image, std::span<const Xy> map, const std::vector<bool>& enabled,
+                std::size_t count, std::string_view setName) {
+  Attempt attempt;
+  const Fitted forward = FitModel(method, image, map, enabled, count);
+  if (forward.outcome != Outcome::kFitted) {
+    attempt.failure = forward.outcome == Outcome::kDegenerate ? NoTransformation(setName, method, false) : NotFinite(setName, method);
+    return attempt;
+  }
+  const Fitted backward = FitModel(method, map, image, enabled, count);
+  if (backward.outcome != Outcome::kFitted) {
+    attempt.failure = backward.outcome == Outcome::kDegenerate ? NoTransformation(setName, method, true) : NotFinite(setName, method);
+    return attempt;
+  }
+  // helmert's image side is (pixel, -line): its line residual changes sign back.
+  const double lineSign = method == FitMethod::kHelmert ? -1 : 1;
+  attempt.residuals.resize(image.size());
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    PointResiduals& r = attempt.residuals[i];
+    const Xy m = forward.model.Apply(image[i]);
+    r.dx = m.x - map[i].x;
+    r.dy = m.y - map[i].y;
+    r.residual = std::sqrt(r.dx * r.dx + r.dy * r.dy);
+    const Xy p = backward.model.Apply(map[i]);
+    r.dxPixels = p.x - image[i].x;
+    r.dyPixels = lineSign * (p.y - image[i].y);
+    r.residualPixels = std::sqrt(r.dxPixels * r.dxPixels + r.dyPixels * r.dyPixels);
+    if (!Finite(r.residual) || !Finite(r.residualPixels)) {
+      attempt.failure = NotFinite(setName, method);
+      return attempt;
+    }
+  }
+  if (method == FitMethod::kHelmert || method == FitMethod::kAffine) {
+    attempt.transform = TransformOf(forward.model);
+    for (double v : *attempt.transform)
+      if (!Finite(v)) attempt.failure = NotFinite(setName, method);
+  }
+  return attempt;
+}
+
+}  // namespace
+
+// The fit of the enabled points, then --max-residual's loop over it, then the RMS errors and
+// the outliers of the last fit.
+FitResult FitPoints(std::span<const FitPoint> points, const FitOptions& options, std::string_view setName) {
   FitResult result;
-  result.method = options.method;
-  result.failure = std::string(setName) + ": the fit is not built yet";
+  const FitMethod method = options.method;
+  result.method = method;
+  std::vector<bool> enabled(points.size());
+  std::vector<Xy> image(points.size());
+  std::vector<Xy> map(points.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const FitPoint& p = points[i];
+    enabled[i] = p.enabled;
+    if (p.enabled) ++count;
+    if (!Finite(p.imageX) || !Finite(p.imageY) || !Finite(p.mapX) || !Finite(p.mapY)) {
+      result.failure = std::string(setName) + ": point " + std::to_string(i + 1) + " has a coordinate that is not a finite number";
+      return result;
+    }
+    // helmert works on (pixel, -line), so that its rotation need not mirror.
+    image[i] = {p.imageX, method == FitMethod::kHelmert ? -p.imageY : p.imageY};
+    map[i] = {p.mapX, p.mapY};
+  }
+  const std::size_t minimum = MinimumPoints(method);
+  if (count < minimum) {
+    result.failure = std::string(FitMethodName(method)) + " needs at least " + std::to_string(minimum) + " enabled points; " +
+                     std::string(setName) + " has " + std::to_string(count);
+    return result;
+  }
+  Attempt attempt = FitOnce(method, image, map, enabled, count, setName);
+  if (!attempt.failure.empty()) {
+    result.failure = std::move(attempt.failure);
+    return result;
+  }
+
+  const auto limited = [&](const PointResiduals& r) { return options.maxResidualInPixels ? r.residualPixels : r.residual; };
+  if (options.maxResidual) {
+    const double limit = *options.maxResidual;
+    while (count > minimum) {
+      std::size_t worst = points.size();
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!enabled[i] || !(limited(attempt.residuals[i]) > limit)) continue;
+        if (worst == points.size() || limited(attempt.residuals[i]) > limited(attempt.residuals[worst])) worst = i;
+      }
+      if (worst == points.size()) break;
+      // A refit that determines no transformation keeps the point and the fit before it.
+      enabled[worst] = false;
+      Attempt refit = FitOnce(method, image, map, enabled, count - 1, setName);
+      if (!refit.failure.empty()) {
+        enabled[worst] = true;
+        break;
+      }
+      attempt = std::move(refit);
+      --count;
+      result.disabled.push_back(worst);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (enabled[i] && !(limited(attempt.residuals[i]) <= limit)) result.limitMet = false;
+  }
+
+  double sumSquares = 0;
+  double sumSquaresPixels = 0;
+  double sum = 0;
+  double largestCoordinate = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!enabled[i]) continue;
+    const PointResiduals& r = attempt.residuals[i];
+    sumSquares += r.dx * r.dx + r.dy * r.dy;
+    sumSquaresPixels += r.dxPixels * r.dxPixels + r.dyPixels * r.dyPixels;
+    sum += r.residual;
+    largestCoordinate = std::max({largestCoordinate, std::fabs(map[i].x), std::fabs(map[i].y)});
+  }
+  const auto n = static_cast<double>(count);
+  result.rms = std::sqrt(sumSquares / n);
+  result.rmsPixels = std::sqrt(sumSquaresPixels / n);
+  if (!Finite(result.rms) || !Finite(result.rmsPixels)) {
+    result.failure = NotFinite(setName, method);
+    return result;
+  }
+
+  // Outliers: map residual above mean + K * sd (sd over n - 1). Residuals within the rounding of
+  // the map coordinates (1e-12 of the largest) are none: a fit that is exact up to rounding has
+  // no outlier, whatever its noise's spread.
+  const double mean = sum / n;
+  double spread = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!enabled[i]) continue;
+    const double d = attempt.residuals[i].residual - mean;
+    spread += d * d;
+  }
+  const double sd = count > 1 ? std::sqrt(spread / (n - 1)) : 0;
+  result.outlierThreshold = mean + options.outlierSd * sd;
+  // A threshold past the largest double (a huge K) marks nothing and stays a number.
+  if (!Finite(result.outlierThreshold)) result.outlierThreshold = std::numeric_limits<double>::max();
+  const double noise = 1e-12 * largestCoordinate;
+  result.outlier.assign(points.size(), false);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double r = attempt.residuals[i].residual;
+    result.outlier[i] = enabled[i] && count > 1 && r > result.outlierThreshold && r > noise;
+  }
+
+  result.used = count;
+  result.enabled = std::move(enabled);
+  result.residuals = std::move(attempt.residuals);
+  result.transform = attempt.transform;
   return result;
 }
 

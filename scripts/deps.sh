@@ -1,6 +1,6 @@
 # Installs the Debian packages that are missing, once, without questions. Sourced by run.sh and test.sh.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev qt6-base-dev qt6-qpa-plugins)
-TEST_PACKAGES=(clang libclang-rt-14-dev shapelib libshp-dev gdal-bin python3 python3-pyshp python3-dbfread
+TEST_PACKAGES=(clang libclang-rt-14-dev shapelib libshp-dev gdal-bin python3 python3-pyshp python3-dbfread python3-numpy
   xvfb xauth xdotool x11-utils imagemagick libbenchmark-dev dpkg-dev)
 # The Windows stage: the mingw-w64 cross compilers, GoogleTest's sources, Wine and makensis.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool

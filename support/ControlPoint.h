@@ -29,7 +29,7 @@ struct ControlPoint {
   double mapY = 0;
   double mapZ = 0;
   // Set only when the points were fitted (--fit), for the formats that hold residuals.
-  std::optional<PixelResiduals> residuals;
+  std::optional<PixelResiduals> residuals{};  // {}: lists of the other fields need not name it
 };
 
 // What a source knows about all of its points.

@@ -1,14 +1,461 @@
-// The least-squares fits of control points: known transformations, failures, and peers.
+// The least-squares fits of control points: known transformations, failures, --max-residual,
+// outliers, and peers (GDAL's GCP transformer, numpy's least squares).
+#include "gcp/PointFit.h"
+
 #include <gtest/gtest.h>
 
-#include "gcp/PointFit.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gcp/LeastSquares.h"
+#include "tests/common/temp_dir.h"
+#include "tests/dbase/run_command.h"
 
 namespace lodrin {
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Xy {
+  double x = 0;
+  double y = 0;
+};
+using MapOf = Xy (*)(double pixel, double line);
+
+// Known transformations of an image of about 10000 x 8000 pixels to UTM-sized map coordinates.
+constexpr double kScale = 0.5;
+const double kCos = std::cos(0.5236);
+const double kSin = std::sin(0.5236);
+const double kA = kScale * kCos;
+const double kB = kScale * kSin;
+Xy HelmertMap(double p, double l) { return {512345.678 + kA * p + kB * l, 5412345.678 + kB * p - kA * l}; }
+constexpr GeoTransform kAffine = {500123.25, 0.5, 0.03, 5400456.5, -0.02, -0.45};
+Xy AffineMap(double p, double l) {
+  return {kAffine[0] + kAffine[1] * p + kAffine[2] * l, kAffine[3] + kAffine[4] * p + kAffine[5] * l};
+}
+Xy QuadraticMap(double p, double l) {
+  const Xy a = AffineMap(p, l);
+  return {a.x + 2e-6 * p * p - 3e-6 * p * l + 1e-6 * l * l, a.y - 1e-6 * p * p + 2.5e-6 * p * l + 4e-6 * l * l};
+}
+Xy CubicMap(double p, double l) {
+  const Xy q = QuadraticMap(p, l);
+  return {q.x + 3e-10 * p * p * p - 1e-10 * p * p * l + 2e-10 * p * l * l - 4e-10 * l * l * l,
+          q.y + 1e-10 * p * p * p + 5e-10 * p * p * l - 2e-10 * p * l * l + 1e-10 * l * l * l};
+}
+Xy ProjectiveMap(double p, double l) {
+  const double d = 1 + 1e-5 * p - 2e-5 * l;
+  return {500000 + (0.5 * p + 0.03 * l) / d, 5400000 + (-0.02 * p - 0.45 * l) / d};
+}
+
+// Image coordinates spread over the image, the same on every platform.
+std::vector<Xy> ImagePoints(std::size_t count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Xy> points(count);
+  for (Xy& p : points) {
+    p.x = 10000.0 * random() / 4294967296.0;
+    p.y = 8000.0 * random() / 4294967296.0;
+  }
+  return points;
+}
+
+std::vector<FitPoint> PointsOf(const std::vector<Xy>& image, MapOf map) {
+  std::vector<FitPoint> points;
+  for (const Xy& p : image) {
+    const Xy m = map(p.x, p.y);
+    points.push_back({p.x, p.y, m.x, m.y, true});
+  }
+  return points;
+}
+
+// Small noise on the map coordinates, the same on every platform: up to +-amplitude.
+void AddNoise(std::vector<FitPoint>& points, double amplitude, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  for (FitPoint& p : points) {
+    p.mapX += amplitude * (2.0 * random() / 4294967296.0 - 1);
+    p.mapY += amplitude * (2.0 * random() / 4294967296.0 - 1);
+  }
+}
+
+FitOptions Options(FitMethod method) {
+  FitOptions options;
+  options.method = method;
+  return options;
+}
+
+// Every number of a result is finite.
+bool AllFinite(const FitResult& r) {
+  bool finite = std::isfinite(r.rms) && std::isfinite(r.rmsPixels) && std::isfinite(r.outlierThreshold);
+  for (const PointResiduals& p : r.residuals)
+    for (double v : {p.dx, p.dy, p.residual, p.dxPixels, p.dyPixels, p.residualPixels}) finite = finite && std::isfinite(v);
+  if (r.transform)
+    for (double v : *r.transform) finite = finite && std::isfinite(v);
+  return finite;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The solver
+
+TEST(LeastSquaresTest, SolvesOverdeterminedSystemsAndReportsDependentColumns) {
+  // y = 1 + 2 t and y = -3 t on t = 0..4, two right-hand sides; a third column equal to twice
+  // the second makes the matrix rank 2.
+  ColumnMatrix a(5, 2);
+  ColumnMatrix b(5, 2);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const double t = static_cast<double>(i);
+    a(i, 0) = 1, a(i, 1) = t;
+    b(i, 0) = 1 + 2 * t + (i % 2 == 0 ? 0.25 : -0.25), b(i, 1) = -3 * t;
+  }
+  LeastSquaresSolution s = SolveLeastSquares(a, b);
+  ASSERT_TRUE(s.FullRank());
+  EXPECT_EQ(s.rank, 2u);
+  // The first problem's least-squares line through alternating +-0.25 noise: 1.05 + 2 t.
+  EXPECT_NEAR(s.x[0][0], 1.05, 1e-14);
+  EXPECT_NEAR(s.x[0][1], 2, 1e-14);
+  EXPECT_NEAR(s.x[1][0], 0, 1e-14);
+  EXPECT_NEAR(s.x[1][1], -3, 1e-14);
+
+  ColumnMatrix dependent(5, 3);
+  for (std::size_t i = 0; i < 5; ++i) {
+    dependent(i, 0) = 1;
+    dependent(i, 1) = static_cast<double>(i);
+    dependent(i, 2) = 2.0 * static_cast<double>(i);
+  }
+  s = SolveLeastSquares(dependent, b);
+  EXPECT_FALSE(s.FullRank());
+  EXPECT_EQ(s.rank, 2u);
+  EXPECT_FALSE(SolveLeastSquares(ColumnMatrix(2, 3), ColumnMatrix(2, 1)).FullRank());  // too few rows
+  EXPECT_EQ(SolveLeastSquares(ColumnMatrix(4, 2), ColumnMatrix(4, 1)).rank, 0u);        // zero matrix
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exact data
+
 TEST(PointFitTest, MethodNames) {
   EXPECT_EQ(FitMethodOfName("Poly3"), FitMethod::kPoly3);
   EXPECT_FALSE(FitMethodOfName("poly4").has_value());
+}
+
+struct ExactCase {
+  const char* name;
+  FitMethod method;
+  MapOf map;
+  bool pixelsExact;  // the opposite direction is of the same family
+  std::optional<GeoTransform> transform;
+};
+
+class ExactFitTest : public ::testing::TestWithParam<ExactCase> {};
+
+// Points made by a transformation of the method give it back: residuals 0 up to rounding, at
+// the enabled points and at disabled ones elsewhere on the image (which the fit did not see).
+TEST_P(ExactFitTest, GivesBackTheTransformation) {
+  const ExactCase& c = GetParam();
+  std::vector<FitPoint> points = PointsOf(ImagePoints(60, 7), c.map);
+  for (std::size_t i = 0; i < points.size(); i += 4) points[i].enabled = false;
+  const FitResult r = FitPoints(points, Options(c.method), "exact.gcp");
+  ASSERT_TRUE(r.Succeeded()) << r.failure;
+  EXPECT_EQ(r.used, 45u);
+  EXPECT_EQ(r.enabled.size(), points.size());
+  ASSERT_EQ(r.residuals.size(), points.size());
+  // Map coordinates near 5.4e6 hold about 1e-9 m, which is 2e-9 pixels of 0.5 m.
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(r.residuals[i].dx, 0, 1e-8) << i;
+    EXPECT_NEAR(r.residuals[i].dy, 0, 1e-8) << i;
+    if (c.pixelsExact) {
+      EXPECT_NEAR(r.residuals[i].residualPixels, 0, 1e-8) << i;
+    }
+    EXPECT_FALSE(r.outlier[i]) << i;
+  }
+  EXPECT_LT(r.rms, 1e-8);
+  if (c.pixelsExact) {
+    EXPECT_LT(r.rmsPixels, 1e-8);
+  }
+  ASSERT_EQ(r.transform.has_value(), c.transform.has_value());
+  if (c.transform) {
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR((*r.transform)[k], (*c.transform)[k], 1e-12 * std::max(1.0, std::fabs((*c.transform)[k]))) << k;
+  }
+  EXPECT_TRUE(AllFinite(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ExactFitTest,
+    ::testing::Values(ExactCase{"helmert", FitMethod::kHelmert, HelmertMap, true, GeoTransform{512345.678, kA, kB, 5412345.678, kB, -kA}},
+                      ExactCase{"affine", FitMethod::kAffine, AffineMap, true, kAffine},
+                      ExactCase{"poly2", FitMethod::kPoly2, QuadraticMap, false, std::nullopt},
+                      ExactCase{"poly2_of_affine", FitMethod::kPoly2, AffineMap, true, std::nullopt},
+                      ExactCase{"poly3", FitMethod::kPoly3, CubicMap, false, std::nullopt},
+                      ExactCase{"poly3_of_affine", FitMethod::kPoly3, AffineMap, true, std::nullopt},
+                      ExactCase{"poly3_of_quadratic", FitMethod::kPoly3, QuadraticMap, false, std::nullopt},
+                      ExactCase{"projective", FitMethod::kProjective, ProjectiveMap, true, std::nullopt},
+                      ExactCase{"projective_of_helmert", FitMethod::kProjective, HelmertMap, true, std::nullopt}),
+    [](const ::testing::TestParamInfo<ExactCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+// Too few enabled points: disabled ones do not count, the message names the set.
+TEST(PointFitTest, TooFewEnabledPoints) {
+  const struct {
+    FitMethod method;
+    std::size_t enabled;
+    const char* message;
+  } cases[] = {
+      {FitMethod::kHelmert, 1, "helmert needs at least 2 enabled points; survey.gcp has 1"},
+      {FitMethod::kAffine, 2, "affine needs at least 3 enabled points; survey.gcp has 2"},
+      {FitMethod::kAffine, 0, "affine needs at least 3 enabled points; survey.gcp has 0"},
+      {FitMethod::kPoly2, 4, "poly2 needs at least 6 enabled points; survey.gcp has 4"},
+      {FitMethod::kPoly2, 5, "poly2 needs at least 6 enabled points; survey.gcp has 5"},
+      {FitMethod::kPoly3, 9, "poly3 needs at least 10 enabled points; survey.gcp has 9"},
+      {FitMethod::kProjective, 3, "projective needs at least 4 enabled points; survey.gcp has 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<FitPoint> points = PointsOf(ImagePoints(c.enabled + 12, 3), AffineMap);
+    for (std::size_t i = 0; i < 6; ++i) points[i].enabled = points[points.size() - 1 - i].enabled = false;
+    ASSERT_EQ(static_cast<std::size_t>(std::count_if(points.begin(), points.end(), [](const FitPoint& p) { return p.enabled; })), c.enabled);
+    const FitResult r = FitPoints(points, Options(c.method), "survey.gcp");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.failure, c.message);
+    EXPECT_TRUE(r.residuals.empty());
+    EXPECT_TRUE(AllFinite(r));
+  }
+}
+
+std::vector<FitPoint> OnALine(std::size_t count) {
+  std::vector<FitPoint> points;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double p = 100.0 * static_cast<double>(i) + 3;
+    const Xy m = AffineMap(p, 2 * p + 5);
+    points.push_back({p, 2 * p + 5, m.x + static_cast<double>(i % 3), m.y, true});
+  }
+  return points;
+}
+
+std::vector<FitPoint> WithDisabled(std::vector<FitPoint> points, FitPoint extra) {
+  extra.enabled = false;
+  points.insert(points.begin() + 1, extra);
+  return points;
+}
+
+// Points that determine no transformation, on either side; the message names the set, the
+// method and the side.
+TEST(PointFitTest, PointsThatDetermineNoTransformation) {
+  const std::string image = " transformation (their image coordinates repeat or lie on one line)";
+  const std::string curve = " transformation (their image coordinates repeat or lie on one line or curve)";
+  std::vector<FitPoint> circle;  // a conic: poly2's terms are dependent on it
+  for (int i = 0; i < 12; ++i) {
+    const double angle = 0.5 * i;
+    const double p = 5000 + 3000 * std::cos(angle);
+    const double l = 4000 + 3000 * std::sin(angle);
+    const Xy m = AffineMap(p, l);
+    circle.push_back({p, l, m.x + i % 2, m.y, true});
+  }
+  std::vector<FitPoint> repeated = PointsOf(ImagePoints(5, 11), QuadraticMap);
+  for (std::size_t i = 0; i < 3; ++i) {
+    FitPoint again = repeated[i];
+    again.mapX += 1;
+    repeated.push_back(again);  // eight points on five image positions
+  }
+  std::vector<FitPoint> sameImage(5, FitPoint{100, 200, 0, 0, true});
+  for (std::size_t i = 0; i < sameImage.size(); ++i) sameImage[i].mapX = 500000.0 + static_cast<double>(i);
+  std::vector<FitPoint> mapOnALine = PointsOf(ImagePoints(8, 5), AffineMap);
+  for (FitPoint& p : mapOnALine) p.mapY = 5400000 + 0.5 * (p.mapX - 500000);
+  std::vector<FitPoint> twoOfThree = PointsOf(ImagePoints(3, 13), AffineMap);
+  twoOfThree[2].imageX = twoOfThree[0].imageX, twoOfThree[2].imageY = twoOfThree[0].imageY;
+
+  const struct {
+    const char* name;
+    FitMethod method;
+    std::vector<FitPoint> points;
+    std::string message;
+  } cases[] = {
+      {"affine on a line", FitMethod::kAffine, OnALine(10), "survey.gcp: the enabled points determine no affine" + image},
+      {"a disabled point off the line does not count", FitMethod::kAffine, WithDisabled(OnALine(10), {7000, 100, 500000, 5400000, false}),
+       "survey.gcp: the enabled points determine no affine" + image},
+      {"poly2 on a line", FitMethod::kPoly2, OnALine(12), "survey.gcp: the enabled points determine no poly2" + curve},
+      {"poly3 on a line", FitMethod::kPoly3, OnALine(20), "survey.gcp: the enabled points determine no poly3" + curve},
+      {"poly2 on a circle", FitMethod::kPoly2, circle, "survey.gcp: the enabled points determine no poly2" + curve},
+      {"poly2 on five image positions", FitMethod::kPoly2, repeated, "survey.gcp: the enabled points determine no poly2" + curve},
+      {"affine with two of three points on one position", FitMethod::kAffine, twoOfThree, "survey.gcp: the enabled points determine no affine" + image},
+      {"helmert on one image position", FitMethod::kHelmert, sameImage, "survey.gcp: the enabled points determine no helmert" + image},
+      {"projective on a line", FitMethod::kProjective, OnALine(10),
+       "survey.gcp: the enabled points determine no projective transformation (their image or map coordinates repeat or lie on one line)"},
+      {"map coordinates on a line", FitMethod::kAffine, mapOnALine,
+       "survey.gcp: the enabled points determine no affine transformation from map to image (their map coordinates repeat or lie on one line)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FitResult r = FitPoints(c.points, Options(c.method), "survey.gcp");
+    EXPECT_EQ(r.failure, c.message);
+    EXPECT_TRUE(r.residuals.empty());
+    EXPECT_FALSE(r.transform.has_value());
+    EXPECT_TRUE(AllFinite(r));
+  }
+}
+
+// Coordinates that are no finite number, disabled or not, or whose sums overflow: a failure,
+// never a NaN or an infinity in the result.
+TEST(PointFitTest, NumbersOutOfRangeFailInsteadOfGivingNaN) {
+  const double huge = std::numeric_limits<double>::max();
+  const struct {
+    const char* name;
+    std::size_t index;
+    FitPoint point;
+    std::string message;
+  } cases[] = {
+      {"NaN map X", 2, {1, 2, kNaN, 5400000, true}, "survey.gcp: point 3 has a coordinate that is not a finite number"},
+      {"infinite line", 0, {1, kInf, 500000, 5400000, true}, "survey.gcp: point 1 has a coordinate that is not a finite number"},
+      {"NaN on a disabled point", 4, {kNaN, 2, 500000, 5400000, false}, "survey.gcp: point 5 has a coordinate that is not a finite number"},
+      {"a huge map coordinate", 1, {10, 20, -huge, huge, true},
+       "survey.gcp: the affine fit gives numbers too large to hold (coordinates too large, or points that nearly determine no "
+       "transformation)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FitPoint> points = PointsOf(ImagePoints(8, 17), AffineMap);
+    points[3].mapX = huge / 2;  // with the huge one, their sum overflows
+    points[3].enabled = std::string(c.name) == "a huge map coordinate";
+    points[c.index] = c.point;
+    const FitResult r = FitPoints(points, Options(FitMethod::kAffine), "survey.gcp");
+    EXPECT_EQ(r.failure, c.message);
+    EXPECT_TRUE(r.residuals.empty());
+    EXPECT_TRUE(AllFinite(r));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// --max-residual and outliers
+
+// Forty points of a known transformation with +-5 cm of noise, three of them moved by 5, 10 and
+// 50 m (points 6, 18 and 30).
+std::vector<FitPoint> ThreeMovedPoints(MapOf map) {
+  std::vector<FitPoint> points = PointsOf(ImagePoints(40, 23), map);
+  AddNoise(points, 0.05, 29);
+  const std::pair<std::size_t, double> moved[] = {{5, 5}, {17, 10}, {29, 50}};
+  for (const auto& [index, distance] : moved) {
+    points[index].mapX += 0.6 * distance;
+    points[index].mapY -= 0.8 * distance;
+  }
+  return points;
+}
+
+TEST(PointFitTest, MaxResidualDisablesTheMovedPointsLargestFirst) {
+  const struct {
+    const char* name;
+    FitMethod method;
+    MapOf map;
+    bool inPixels;
+    double limit;
+  } cases[] = {
+      {"affine, 1 m", FitMethod::kAffine, AffineMap, false, 1},
+      {"helmert, 1 m", FitMethod::kHelmert, HelmertMap, false, 1},
+      {"poly2, 1 m", FitMethod::kPoly2, QuadraticMap, false, 1},
+      {"projective, 1 m", FitMethod::kProjective, ProjectiveMap, false, 1},
+      {"affine, 2 px", FitMethod::kAffine, AffineMap, true, 2},  // 5 m are some 10 pixels
+      {"helmert, 2 px", FitMethod::kHelmert, HelmertMap, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FitPoint> points = ThreeMovedPoints(c.map);
+    FitOptions options = Options(c.method);
+    const FitResult before = FitPoints(points, options, "moved.gcp");
+    ASSERT_TRUE(before.Succeeded()) << before.failure;
+    EXPECT_EQ(before.used, 40u);
+    EXPECT_TRUE(before.disabled.empty());
+    EXPECT_EQ(before.enabled, std::vector<bool>(40, true));  // without the limit, nothing changes
+
+    options.maxResidual = c.limit;
+    options.maxResidualInPixels = c.inPixels;
+    const FitResult r = FitPoints(points, options, "moved.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    EXPECT_EQ(r.disabled, (std::vector<std::size_t>{29, 17, 5}));
+    EXPECT_EQ(r.used, 37u);
+    EXPECT_TRUE(r.limitMet);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(r.enabled[i], i != 5 && i != 17 && i != 29) << i;
+      if (r.enabled[i]) {
+        EXPECT_LE(c.inPixels ? r.residuals[i].residualPixels : r.residuals[i].residual, c.limit) << i;
+      }
+    }
+    // The disabled points keep their residuals, from the fit of the others.
+    EXPECT_NEAR(r.residuals[29].residual, 50, 0.2);
+    EXPECT_LT(r.rms, 0.1);
+    EXPECT_TRUE(AllFinite(r));
+  }
+}
+
+// A limit below the noise disables points down to the method's minimum, whose fit is exact.
+TEST(PointFitTest, MaxResidualStopsAtTheMethodsMinimum) {
+  for (FitMethod method : {FitMethod::kHelmert, FitMethod::kAffine, FitMethod::kPoly2, FitMethod::kPoly3, FitMethod::kProjective}) {
+    SCOPED_TRACE(std::string(FitMethodName(method)));
+    FitOptions options = Options(method);
+    options.maxResidual = 1e-3;
+    const FitResult r = FitPoints(ThreeMovedPoints(AffineMap), options, "moved.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    EXPECT_EQ(r.used, MinimumPoints(method));
+    EXPECT_EQ(r.disabled.size(), 40 - MinimumPoints(method));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.enabled.begin(), r.enabled.end(), true)), MinimumPoints(method));
+    EXPECT_TRUE(r.limitMet);
+    EXPECT_TRUE(AllFinite(r));
+  }
+}
+
+// A refit that would determine no transformation keeps the point: here the largest residual is
+// point 1's, and without it the map coordinates lie on one line.
+TEST(PointFitTest, MaxResidualKeepsAPointWhoseLossLeavesNoTransformation) {
+  const std::vector<FitPoint> points = {
+      {0, 0, 10, 20, true}, {100, 0, 100, 0, true}, {0, 100, 0, 100, true}, {200, 200, -100, 200, true}};
+  FitOptions options = Options(FitMethod::kAffine);
+  options.maxResidual = 1e-3;
+  const FitResult r = FitPoints(points, options, "square.gcp");
+  ASSERT_TRUE(r.Succeeded()) << r.failure;
+  EXPECT_TRUE(r.disabled.empty());
+  EXPECT_EQ(r.used, 4u);
+  EXPECT_FALSE(r.limitMet);
+  EXPECT_GT(r.residuals[0].residual, r.residuals[1].residual);
+  EXPECT_GT(r.residuals[0].residual, r.residuals[3].residual);
+}
+
+// Outliers: enabled points whose map residual is above mean + K * sd (sd over n - 1).
+TEST(PointFitTest, OutliersAreAboveMeanPlusKStandardDeviations) {
+  std::vector<FitPoint> points = PointsOf(ImagePoints(30, 31), AffineMap);
+  AddNoise(points, 0.01, 37);
+  points[6].mapX += 3;
+  points[11].mapY += 100;
+  points[11].enabled = false;  // far off, but disabled: no outlier
+  for (const double k : {0.0, 1.0, 2.0, 100.0}) {
+    SCOPED_TRACE(k);
+    FitOptions options = Options(FitMethod::kAffine);
+    options.outlierSd = k;
+    const FitResult r = FitPoints(points, options, "noisy.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    double sum = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (i != 11) sum += r.residuals[i].residual;
+    const double mean = sum / 29;
+    double squares = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      if (i != 11) squares += (r.residuals[i].residual - mean) * (r.residuals[i].residual - mean);
+    const double threshold = mean + k * std::sqrt(squares / 28);
+    EXPECT_NEAR(r.outlierThreshold, threshold, 1e-12);
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(r.outlier[i], i != 11 && r.residuals[i].residual > threshold) << i;
+      marked += r.outlier[i] ? 1 : 0;
+    }
+    EXPECT_FALSE(r.outlier[11]);
+    // K = 2 marks point 7 alone, K = 0 every point above the mean, K = 100 none.
+    const std::size_t expected = k == 2 ? 1 : k == 100 ? 0 : marked;
+    EXPECT_EQ(marked, expected);
+    EXPECT_EQ(r.outlier[6], k <= 2);
+    EXPECT_TRUE(k != 0 || marked > 1);
+  }
 }
 
 }  // namespace
