@@ -74,7 +74,14 @@ bool FittedSource::Open(const ReadRequest& request) {
     return Fail(ConvertFailure::kNoFit,
                 "Cannot fit the points of " + setName_ + ": every enabled point is at pixel 0, line 0 (no image coordinates)", setName_);
   result_ = FitPoints(fit, options_, setName_);
-  if (!result_.Succeeded()) return Fail(ConvertFailure::kNoFit, result_.failure, setName_);
+  if (!result_.Succeeded()) {
+    // "<set>: the enabled points determine no ..." reads as the other failures do: what could
+    // not be done with which file, then why.
+    std::string status = result_.failure;
+    if (const std::string prefix = setName_ + ": "; status.starts_with(prefix))
+      status = "Cannot fit the points of " + setName_ + ": " + status.substr(prefix.size());
+    return Fail(ConvertFailure::kNoFit, std::move(status), setName_);
+  }
   if (result_.residuals.size() != points_.size() || result_.enabled.size() != points_.size() ||
       result_.outlier.size() != points_.size() || !AllFinite(result_))
     return Fail(ConvertFailure::kNoFit,

@@ -268,7 +268,7 @@ TEST_F(CliFit, WorldFileEqualsGdals) {
       "for line in open(sys.argv[1]):\n"
       "    f = line.split('\\t')\n"
       "    gcps.append(gdal.GCP(float(f[4]), float(f[5]), 0, float(f[2]), float(f[3])))\n"
-      "t = gdal.GCPsToGeoTransform(gcps, 0)\n"
+      "t = gdal.GCPsToGeoTransform(gcps)\n"
       "for v in (t[1], t[4], t[2], t[5], t[0] + 0.5 * t[1] + 0.5 * t[2], t[3] + 0.5 * t[4] + 0.5 * t[5]):\n"
       "    print(repr(v))\n";
   const ProcessResult gdal = RunProgram("/usr/bin/python3", {"-c", script, "survey.gcp"}, work_, scratch_);
@@ -304,8 +304,12 @@ TEST_F(CliFit, FailuresWriteNothing) {
   const Case cases[] = {
       {"too few", four, "poly2", "lodrin-convert: survey.gcp: poly2 needs at least 6 enabled points; survey.gcp has 4"},
       {"too few enabled", mostlyOff, "poly3", "lodrin-convert: survey.gcp: poly3 needs at least 10 enabled points; survey.gcp has 3"},
-      {"on one line", line, "affine", "lodrin-convert: survey.gcp: "},
-      {"repeated image coordinates", repeated, "helmert", "lodrin-convert: survey.gcp: "},
+      {"on one line", line, "affine",
+       "lodrin-convert: survey.gcp: Cannot fit the points of survey.gcp: the enabled points determine no affine "
+       "transformation"},
+      {"repeated image coordinates", repeated, "helmert",
+       "lodrin-convert: survey.gcp: Cannot fit the points of survey.gcp: the enabled points determine no helmert "
+       "transformation"},
       {"no image coordinates", noImage, "affine",
        "lodrin-convert: survey.gcp: Cannot fit the points of survey.gcp: every enabled point is at pixel 0, line 0 (no "
        "image coordinates)"},
