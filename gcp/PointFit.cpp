@@ -332,10 +332,12 @@ FitResult FitPoints(std::span<const FitPoint> points, const FitOptions& options,
   if (options.maxResidual) {
     const double limit = *options.maxResidual;
     while (count > minimum) {
+      // The largest residual above the limit; residuals that agree to nine digits, such as
+      // those of points placed symmetrically, count as equal, and the first of them goes.
       std::size_t worst = points.size();
       for (std::size_t i = 0; i < points.size(); ++i) {
         if (!enabled[i] || !(limited(attempt.residuals[i]) > limit)) continue;
-        if (worst == points.size() || limited(attempt.residuals[i]) > limited(attempt.residuals[worst])) worst = i;
+        if (worst == points.size() || limited(attempt.residuals[i]) > limited(attempt.residuals[worst]) * (1 + 1e-9)) worst = i;
       }
       if (worst == points.size()) break;
       // A refit that determines no transformation keeps the point and the fit before it.

@@ -94,9 +94,10 @@ struct FitResult {
   bool Succeeded() const noexcept { return failure.empty(); }
 };
 
-// Fits the enabled points by options.method. Fails, with no number in the result, when there
-// are too few enabled points, when they determine no transformation (all on one line, repeated
-// image coordinates), or when any result would not be finite.
+// Fits the enabled points by options.method. Fails, with no number in the result (only failure
+// and method set, every vector empty), when there are too few enabled points, when they
+// determine no transformation (all on one line, repeated image coordinates), when a coordinate
+// is not a finite number, or when any result would not be finite.
 FitResult FitPoints(std::span<const FitPoint> points, const FitOptions& options, std::string_view setName);
 
 TransformTerms DescribeTransform(const GeoTransform& transform);

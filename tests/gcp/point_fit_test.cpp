@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -149,6 +150,8 @@ struct ExactCase {
   bool pixelsExact;  // the opposite direction is of the same family
   std::optional<GeoTransform> transform;
 };
+
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
 
 class ExactFitTest : public ::testing::TestWithParam<ExactCase> {};
 
@@ -422,6 +425,21 @@ TEST(PointFitTest, MaxResidualKeepsAPointWhoseLossLeavesNoTransformation) {
   EXPECT_GT(r.residuals[0].residual, r.residuals[3].residual);
 }
 
+// Of equal largest residuals, the first point in file order goes: the four corners of a square
+// whose third map point is off share one residual (equal up to rounding).
+TEST(PointFitTest, MaxResidualDisablesTheFirstOfEqualResiduals) {
+  const std::vector<FitPoint> points = {{2, 0, 2, 0, true}, {0, 0, 0, 0, true}, {2, 2, 6, 2, true}, {0, 2, 0, 2, true}};
+  FitOptions options = Options(FitMethod::kAffine);
+  const FitResult all = FitPoints(points, options, "square.gcp");
+  ASSERT_TRUE(all.Succeeded()) << all.failure;
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(all.residuals[i].residual, 1, 1e-14) << i;
+  options.maxResidual = 0.5;
+  const FitResult r = FitPoints(points, options, "square.gcp");
+  ASSERT_TRUE(r.Succeeded()) << r.failure;
+  EXPECT_EQ(r.disabled, std::vector<std::size_t>{0});
+  EXPECT_EQ(r.enabled, (std::vector<bool>{false, true, true, true}));
+}
+
 // Outliers: enabled points whose map residual is above mean + K * sd (sd over n - 1).
 TEST(PointFitTest, OutliersAreAboveMeanPlusKStandardDeviations) {
   std::vector<FitPoint> points = PointsOf(ImagePoints(30, 31), AffineMap);
@@ -455,6 +473,182 @@ TEST(PointFitTest, OutliersAreAboveMeanPlusKStandardDeviations) {
     EXPECT_EQ(marked, expected);
     EXPECT_EQ(r.outlier[6], k <= 2);
     EXPECT_TRUE(k != 0 || marked > 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peers: GDAL's GCP polynomial transformer and numpy's least squares, through /usr/bin/python3
+
+// GDAL: the points' fitted map coordinates by gdal.Transformer (METHOD=GCP_POLYNOMIAL of
+// argv[2]'s order, from the enabled points), after a first line with gdal.GCPsToGeoTransform.
+constexpr const char* kGdalScript = R"(import sys
+from osgeo import gdal
+gdal.UseExceptions()
+rows = [[float(v) for v in line.split()] for line in open(sys.argv[1])]
+gcps = [gdal.GCP(r[2], r[3], 0, r[0], r[1]) for r in rows if r[4] == 1]
+ds = gdal.GetDriverByName("MEM").Create("", 10, 10)
+ds.SetGCPs(gcps, "")
+t = gdal.Transformer(ds, None, ["METHOD=GCP_POLYNOMIAL", "MAX_GCP_ORDER=" + sys.argv[2]])
+print(*[repr(v) for v in gdal.GCPsToGeoTransform(gcps, 1)])
+for r in rows:
+    ok, xyz = t.TransformPoint(0, r[0], r[1])
+    print(repr(xyz[0]), repr(xyz[1]))
+)";
+
+// numpy: helmert (argv[2] "helmert", on pixel and minus the line) or projective, both
+// directions, on the same normalised equations as FitPoints; per point the fitted map X, Y and
+// the fitted pixel and line.
+constexpr const char* kNumpyScript = R"(import sys
+import numpy as np
+rows = np.array([[float(v) for v in line.split()] for line in open(sys.argv[1])])
+helmert = sys.argv[2] == "helmert"
+on = rows[:, 4] == 1
+image = rows[:, 0:2].copy()
+if helmert:
+    image[:, 1] = -image[:, 1]
+world = rows[:, 2:4].copy()
+def normalise(xy):
+    mean = xy[on].sum(axis=0) / on.sum()
+    scale = np.abs(xy[on] - mean).max()
+    return mean, scale if scale > 0 else 1.0
+def fit(src, dst):
+    ms, ss = normalise(src)
+    md, sd = normalise(dst)
+    u = (src - ms) / ss
+    t = (dst - md) / sd
+    U, T = u[on], t[on]
+    o, z = np.ones(len(U)), np.zeros(len(U))
+    if helmert:
+        a = np.vstack([np.column_stack([U[:, 0], -U[:, 1], o, z]), np.column_stack([U[:, 1], U[:, 0], z, o])])
+    else:
+        a = np.vstack([np.column_stack([o, U[:, 0], U[:, 1], z, z, z, -U[:, 0] * T[:, 0], -U[:, 1] * T[:, 0]]),
+                       np.column_stack([z, z, z, o, U[:, 0], U[:, 1], -U[:, 0] * T[:, 1], -U[:, 1] * T[:, 1]])])
+    c = np.linalg.lstsq(a, np.concatenate([T[:, 0], T[:, 1]]), rcond=None)[0]
+    if helmert:
+        f = np.column_stack([c[0] * u[:, 0] - c[1] * u[:, 1] + c[2], c[1] * u[:, 0] + c[0] * u[:, 1] + c[3]])
+    else:
+        d = 1 + c[6] * u[:, 0] + c[7] * u[:, 1]
+        f = np.column_stack([(c[0] + c[1] * u[:, 0] + c[2] * u[:, 1]) / d, (c[3] + c[4] * u[:, 0] + c[5] * u[:, 1]) / d])
+    return md + sd * f
+fm = fit(image, world)
+fi = fit(world, image)
+if helmert:
+    fi[:, 1] = -fi[:, 1]
+for a, b in zip(fm, fi):
+    print(repr(a[0]), repr(a[1]), repr(b[0]), repr(b[1]))
+)";
+
+class FitPeerTest : public testing::TempDirTest {
+ protected:
+  // Runs script (written to a file) on the points; its output as numbers, one row per line.
+  std::vector<std::vector<double>> Run(const char* script, const std::vector<FitPoint>& points, const std::string& argument) {
+    testing::WriteText(File("peer.py"), script);
+    std::string text;
+    char line[200];
+    for (const FitPoint& p : points) {
+      std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g %d\n", p.imageX, p.imageY, p.mapX, p.mapY, p.enabled ? 1 : 0);
+      text += line;
+    }
+    testing::WriteText(File("points.txt"), text);
+    int status = 0;
+    const std::string out = testing::RunCommand(
+        "/usr/bin/python3 '" + File("peer.py") + "' '" + File("points.txt") + "' " + argument + " 2>&1", status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(out);
+    std::string row;
+    while (std::getline(lines, row)) {
+      std::istringstream fields(row);
+      std::vector<double>& numbers = rows.emplace_back();
+      std::string field;
+      while (fields >> field) numbers.push_back(std::strtod(field.c_str(), nullptr));
+    }
+    return rows;
+  }
+
+  // Points of a transformation with +-0.5 m of noise, every seventh one disabled.
+  static std::vector<FitPoint> NoisyPoints(std::size_t count, MapOf map, std::uint32_t seed) {
+    std::vector<FitPoint> points = PointsOf(ImagePoints(count, seed), map);
+    AddNoise(points, 0.5, seed + 1);
+    for (std::size_t i = 3; i < points.size(); i += 7) points[i].enabled = false;
+    return points;
+  }
+};
+
+bool HasPython(const char* module) {
+  int status = 0;
+  testing::RunCommand(std::string("/usr/bin/python3 -c 'import ") + module + "' >/dev/null 2>&1", status);
+  return status == 0;
+}
+
+// affine, poly2 and poly3 give the fitted map coordinates of GDAL's polynomial transformer of
+// the same order, at the enabled points and the disabled ones; affine's world file is GDAL's
+// GCPsToGeoTransform moved to the centre of the top-left pixel.
+TEST_F(FitPeerTest, PolynomialsMatchGdalsTransformer) {
+  if (!HasPython("osgeo.gdal")) GTEST_SKIP() << "GDAL's Python module is not installed";
+  const struct {
+    FitMethod method;
+    const char* order;
+    std::size_t count;
+    MapOf map;
+  } cases[] = {
+      {FitMethod::kAffine, "1", 1000, AffineMap},  {FitMethod::kAffine, "1", 5, CubicMap},
+      {FitMethod::kPoly2, "2", 1000, QuadraticMap}, {FitMethod::kPoly2, "2", 9, CubicMap},
+      {FitMethod::kPoly3, "3", 1000, CubicMap},    {FitMethod::kPoly3, "3", 200, ProjectiveMap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FitMethodName(c.method)) + " on " + std::to_string(c.count) + " points");
+    const std::vector<FitPoint> points = NoisyPoints(c.count, c.map, static_cast<std::uint32_t>(c.count));
+    const FitResult r = FitPoints(points, Options(c.method), "peer.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    const std::vector<std::vector<double>> rows = Run(kGdalScript, points, c.order);
+    ASSERT_EQ(rows.size(), points.size() + 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(rows[i + 1].size(), 2u);
+      EXPECT_NEAR(points[i].mapX + r.residuals[i].dx, rows[i + 1][0], 1e-6) << i;
+      EXPECT_NEAR(points[i].mapY + r.residuals[i].dy, rows[i + 1][1], 1e-6) << i;
+    }
+    if (c.method == FitMethod::kAffine) {
+      ASSERT_TRUE(r.transform.has_value());
+      ASSERT_EQ(rows[0].size(), 6u);
+      GeoTransform gdal{};
+      std::copy(rows[0].begin(), rows[0].end(), gdal.begin());
+      const std::array<double, 6> ours = WorldFileTerms(*r.transform);
+      const std::array<double, 6> theirs = WorldFileTerms(gdal);
+      for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(ours[k], theirs[k], 1e-12) << k;  // pixel sizes and rotation terms
+      for (std::size_t k = 4; k < 6; ++k) EXPECT_NEAR(ours[k], theirs[k], 1e-6) << k;   // the centre of the first pixel
+    }
+  }
+}
+
+// helmert and projective give numpy's least-squares solution of the same normalised equations,
+// in both directions.
+TEST_F(FitPeerTest, HelmertAndProjectiveMatchNumpy) {
+  if (!HasPython("numpy")) GTEST_SKIP() << "numpy is not installed";
+  const struct {
+    FitMethod method;
+    std::size_t count;
+    MapOf map;
+  } cases[] = {
+      {FitMethod::kHelmert, 1000, HelmertMap},       {FitMethod::kHelmert, 300, AffineMap},
+      {FitMethod::kHelmert, 3, QuadraticMap},        {FitMethod::kProjective, 1000, ProjectiveMap},
+      {FitMethod::kProjective, 300, QuadraticMap},   {FitMethod::kProjective, 6, CubicMap},
+  };
+  for (const auto& c : cases) {
+    const std::string name(FitMethodName(c.method));
+    SCOPED_TRACE(name + " on " + std::to_string(c.count) + " points");
+    const std::vector<FitPoint> points = NoisyPoints(c.count, c.map, static_cast<std::uint32_t>(c.count) + 100);
+    const FitResult r = FitPoints(points, Options(c.method), "peer.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    const std::vector<std::vector<double>> rows = Run(kNumpyScript, points, name);
+    ASSERT_EQ(rows.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(rows[i].size(), 4u);
+      EXPECT_NEAR(points[i].mapX + r.residuals[i].dx, rows[i][0], 1e-6) << i;
+      EXPECT_NEAR(points[i].mapY + r.residuals[i].dy, rows[i][1], 1e-6) << i;
+      EXPECT_NEAR(points[i].imageX + r.residuals[i].dxPixels, rows[i][2], 1e-6) << i;
+      EXPECT_NEAR(points[i].imageY + r.residuals[i].dyPixels, rows[i][3], 1e-6) << i;
+    }
   }
 }
 
