@@ -103,22 +103,27 @@ ReadingDecimals DecimalsOf(const FitResult& fit) {
   return {DecimalsFor(fit.rms, kTableDigits), DecimalsFor(fit.rmsPixels, kTableDigits)};
 }
 
+// The cells of a point's line but its flag: the name, then the six numbers.
+std::array<std::string, 7> CellsOf(const FitResult& fit, std::span<const std::string> names, std::size_t i,
+                                   const ReadingDecimals& decimals) {
+  std::array<std::string, 7> cells;
+  cells[0] = NameOf(names, i);
+  const std::array<double, 6> values = ValuesOf(fit.residuals[i]);
+  for (std::size_t v = 0; v < values.size(); ++v) cells[v + 1] = Fixed(values[v], v < 3 ? decimals.map : decimals.pixels);
+  return cells;
+}
+
+// Two passes over the points, the first for the widths of the columns, so that a file of
+// millions of points needs no copy of its cells.
 void AppendTable(std::string& out, const FitResult& fit, std::span<const std::string> names) {
   const ReadingDecimals decimals = DecimalsOf(fit);
   const std::size_t count = fit.residuals.size();
-  // The texts of every cell first, for the widths of the columns.
-  std::vector<std::string> cells;
-  cells.reserve(count * 7);
   std::array<std::size_t, kColumns.size()> width{};
   for (std::size_t c = 0; c < kColumns.size(); ++c) width[c] = kColumns[c].size();
   for (std::size_t i = 0; i < count; ++i) {
-    cells.push_back(NameOf(names, i));
-    width[0] = std::max(width[0], cells.back().size());
-    const std::array<double, 6> values = ValuesOf(fit.residuals[i]);
-    for (std::size_t v = 0; v < values.size(); ++v) {
-      cells.push_back(Fixed(values[v], v < 3 ? decimals.map : decimals.pixels));
-      width[v + 2] = std::max(width[v + 2], cells.back().size());
-    }
+    const std::array<std::string, 7> cells = CellsOf(fit, names, i, decimals);
+    width[0] = std::max(width[0], cells[0].size());
+    for (std::size_t v = 1; v < cells.size(); ++v) width[v + 1] = std::max(width[v + 1], cells[v].size());
   }
   PadRight(out, kColumns[0], width[0]);
   for (std::size_t c = 1; c < kColumns.size(); ++c) {
@@ -131,7 +136,7 @@ void AppendTable(std::string& out, const FitResult& fit, std::span<const std::st
   for (const std::size_t index : fit.disabled)
     if (index < count) byLimit[index] = true;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string* row = &cells[i * 7];
+    const std::array<std::string, 7> row = CellsOf(fit, names, i, decimals);
     PadRight(out, row[0], width[0]);
     out += "  ";
     PadRight(out, fit.enabled[i] ? "yes" : "no", width[1]);
