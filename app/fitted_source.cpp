@@ -92,7 +92,8 @@ bool FittedSource::Open(const ReadRequest& request) {
 }
 
 bool FittedSource::Next(ControlPoint& point) {
-  if (next_ >= points_.size()) return false;
+  if (next_ >= points_.size() || Failure().kind != ConvertFailure::kNone || result_.enabled.size() != points_.size())
+    return false;
   point = points_[next_];
   point.name = names_[next_];
   point.enabled = result_.enabled[next_];

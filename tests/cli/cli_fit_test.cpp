@@ -115,7 +115,8 @@ class CliFit : public ConvertProcessTest {
 };
 
 // Three points moved by 5, 10 and 50 m are exactly the ones --max-residual disables, largest
-// first, with every method; the output's flags and -v say so, and so does the report.
+// first, with every method; the output's flags and -v say so, and so does the report. Nothing
+// is lost, so --strict does not refuse it.
 TEST_F(CliFit, MaxResidualDisablesExactlyTheMovedPoints) {
   std::vector<GcpPoint> points = Grid(20);
   points[2].x += 5;                   // P03
@@ -125,7 +126,7 @@ TEST_F(CliFit, MaxResidualDisablesExactlyTheMovedPoints) {
   WriteText(Work("survey.gcp"), GcpText(points));
   for (const char* method : {"helmert", "affine", "projective", "poly2", "poly3"}) {
     SCOPED_TRACE(method);
-    const ProcessResult r = Run({"-v", "--fit", method, "--max-residual", "1", "--to", "csv", "survey.gcp"});
+    const ProcessResult r = Run({"-v", "--strict", "--fit", method, "--max-residual", "1", "--to", "csv", "survey.gcp"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Lines(r.out).at(0), "survey.gcp -> survey.csv: 20 points; disabled by --max-residual: P15, P08, P03");
