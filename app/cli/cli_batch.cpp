@@ -45,7 +45,7 @@ bool Exists(const std::string& path) { return platform::AnythingAt(path); }
 // The first output of the job that already exists, for --no-clobber; the file with the key
 // `source` (the projection file, which a set's .prj may already be) does not count.
 std::optional<std::string> ExistingOutput(const Job& job, const std::string& source) {
-  for (const std::string& output : OutputsOf(job))
+  for (const std::string& output : AllOutputsOf(job))
     if (Exists(output) && (source.empty() || FileKey(output) != source)) return output;
   return std::nullopt;
 }
@@ -161,16 +161,17 @@ std::vector<std::string> InputsOf(const Job& job) {
 // A point set written from a source that may state a coordinate system may get a .prj from it
 // (without --prj): the .prj counts as an output, whether or not the source states one.
 std::vector<std::string> OutputsOf(const Job& job) {
-  if (!job.error.empty()) return {};
-  std::vector<std::string> outputs;
-  if (job.to == PointFormat::kShp && !job.output.empty()) {
-    outputs = PathsOf(ShapeSetFiles(job.output, job.shape));
-    if (job.shape.prjPath.empty() && StatesCoordinateSystem(job.from))
-      outputs.push_back(ReplaceExtension(job.output, ".prj"));
-  } else if (!job.output.empty()) {
-    outputs.push_back(job.output);
-  }
-  outputs.insert(outputs.end(), job.fitFiles.begin(), job.fitFiles.end());
+  if (!job.error.empty() || job.output.empty()) return {};
+  if (job.to != PointFormat::kShp) return {job.output};
+  std::vector<std::string> outputs = PathsOf(ShapeSetFiles(job.output, job.shape));
+  if (job.shape.prjPath.empty() && StatesCoordinateSystem(job.from))
+    outputs.push_back(ReplaceExtension(job.output, ".prj"));
+  return outputs;
+}
+
+std::vector<std::string> AllOutputsOf(const Job& job) {
+  std::vector<std::string> outputs = OutputsOf(job);
+  if (job.error.empty()) outputs.insert(outputs.end(), job.fitFiles.begin(), job.fitFiles.end());
   return outputs;
 }
 
@@ -253,7 +254,7 @@ std::string Batch::Clash(const Job& job) const {
                                      ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
                                      : std::string();
   std::map<std::string, std::string> own;  // the job's outputs so far
-  for (const std::string& output : OutputsOf(job)) {
+  for (const std::string& output : AllOutputsOf(job)) {
     const std::string key = FileKey(output);
     const std::string refused = "not converted: its output " + output;
     if (auto same = own.find(key); same != own.end())
@@ -318,7 +319,7 @@ void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
     Fail(job.input, remark ? result.status + AllTypesRemark(result) : result.status);
     return;
   }
-  for (const std::string& output : OutputsOf(job)) written_.emplace(FileKey(output), job.input);
+  for (const std::string& output : AllOutputsOf(job)) written_.emplace(FileKey(output), job.input);
   // The warning names what --strict would have refused; what the target cannot hold is only
   // said with -v.
   const std::string report = OneLine(result.ReportText());

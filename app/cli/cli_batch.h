@@ -37,10 +37,11 @@ struct Job {
 Job PlanFile(const std::string& file, const Options& options);
 
 // The files a job reads (a .shp with both spellings of its index) and the files it writes (a
-// point set's files, with the .prj that a source's coordinate system may give, and the files
-// of --report-csv and --world-file).
+// point set's files, with the .prj that a source's coordinate system may give).
 std::vector<std::string> InputsOf(const Job& job);
 std::vector<std::string> OutputsOf(const Job& job);
+// OutputsOf and the files of --report-csv and --world-file: what the batch's guards cover.
+std::vector<std::string> AllOutputsOf(const Job& job);
 
 struct Streams {
   std::FILE* out;         // --verbose reports

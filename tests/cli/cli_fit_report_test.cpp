@@ -112,7 +112,8 @@ TEST(CliFitOptions, Planning) {
   Job job = PlanFile("a.points", r.options);
   EXPECT_EQ(job.error, "");
   EXPECT_EQ(job.output, "");
-  EXPECT_EQ(OutputsOf(job), std::vector<std::string>{"r.csv"});
+  EXPECT_EQ(OutputsOf(job), std::vector<std::string>{});
+  EXPECT_EQ(AllOutputsOf(job), std::vector<std::string>{"r.csv"});
   // Without --report-only a .points file to .points is refused as before.
   r = ParseCommandLine({"--fit", "affine", "--to", "points", "--world-file", "a.tfw", "a.points"});
   ASSERT_TRUE(r.ok()) << r.error;
@@ -120,7 +121,7 @@ TEST(CliFitOptions, Planning) {
   r = ParseCommandLine({"--fit", "affine", "--world-file", "a.tfw", "a.gcp"});
   job = PlanFile("a.gcp", r.options);
   EXPECT_EQ(job.output, "a.shp");
-  EXPECT_EQ(OutputsOf(job).back(), "a.tfw");
+  EXPECT_EQ(AllOutputsOf(job), (std::vector<std::string>{"a.shp", "a.shx", "a.DBF", "a.tfw"}));
   // A shape set holds image coordinates only in its table.
   r = ParseCommandLine({"--fit", "affine", "a.shp"});
   EXPECT_EQ(PlanFile("a.shp", r.options).error,
