@@ -367,6 +367,17 @@ TEST_F(CliFit, Refusals) {
     EXPECT_EQ(ReadText(Work("survey.gcp")), before);
   }
 
+  // --no-clobber keeps an existing report CSV as it keeps any output.
+  WriteText(Work("r.csv"), "an earlier report");
+  ProcessResult kept = Run({"-n", "--fit", "affine", "--report-only", "--report-csv", "r.csv", "survey.gcp"});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.err, "lodrin-convert: survey.gcp: not converted: its output r.csv already exists (--no-clobber)\n");
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(ReadText(Work("r.csv")), "an earlier report");
+  kept = Run({"--fit", "affine", "--report-only", "--report-csv", "r.csv", "survey.gcp"});
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_EQ(ReadText(Work("r.csv")).rfind("name,used,", 0), 0u);
+
   // A shape set gives image coordinates only from its table, with --all-columns.
   ASSERT_EQ(Run({"--to", "shp", "--all-columns", "survey.gcp"}).exitCode, 0);
   ProcessResult r = Run({"--fit", "affine", "--report-only", "survey.shp"});
