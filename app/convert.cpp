@@ -45,8 +45,9 @@ ConvertResult ConvertFormats(PointFormat from, PointFormat to, const std::string
     fitted = wrapper.get();
     source = std::move(wrapper);
   }
-  const std::unique_ptr<PointSink> sink =
-      options.fit && options.reportOnly ? std::make_unique<DiscardingSink>() : MakeSink(to, outputPath, options);
+  const std::unique_ptr<PointSink> sink = options.fit && options.reportOnly
+                                              ? std::make_unique<DiscardingSink>()
+                                              : MakeSink(to, outputPath, options);
   if (!source || !sink) {
     ConvertResult result;
     result.status = "Nothing converted: a " + std::string(FormatKind(to)) + " is not written";

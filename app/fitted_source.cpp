@@ -21,7 +21,8 @@ bool AllFinite(const FitResult& result) {
     for (const double value : *result.transform)
       if (!std::isfinite(value)) return false;
   }
-  return std::isfinite(result.rms) && std::isfinite(result.rmsPixels) && std::isfinite(result.outlierThreshold);
+  return std::isfinite(result.rms) && std::isfinite(result.rmsPixels) &&
+         std::isfinite(result.outlierThreshold);
 }
 
 }  // namespace
@@ -72,7 +73,9 @@ bool FittedSource::Open(const ReadRequest& request) {
   }
   if (!anyImage && enabled >= MinimumPoints(options_.method))
     return Fail(ConvertFailure::kNoFit,
-                "Cannot fit the points of " + setName_ + ": every enabled point is at pixel 0, line 0 (no image coordinates)", setName_);
+                "Cannot fit the points of " + setName_ +
+                    ": every enabled point is at pixel 0, line 0 (no image coordinates)",
+                setName_);
   result_ = FitPoints(fit, options_, setName_);
   if (!result_.Succeeded()) {
     // "<set>: the enabled points determine no ..." reads as the other failures do: what could
@@ -85,14 +88,15 @@ bool FittedSource::Open(const ReadRequest& request) {
   if (result_.residuals.size() != points_.size() || result_.enabled.size() != points_.size() ||
       result_.outlier.size() != points_.size() || !AllFinite(result_))
     return Fail(ConvertFailure::kNoFit,
-                "Cannot fit the points of " + setName_ + ": the " + std::string(FitMethodName(options_.method)) +
-                    " fit gave no finite result",
+                "Cannot fit the points of " + setName_ + ": the " +
+                    std::string(FitMethodName(options_.method)) + " fit gave no finite result",
                 setName_);
   return true;
 }
 
 bool FittedSource::Next(ControlPoint& point) {
-  if (next_ >= points_.size() || Failure().kind != ConvertFailure::kNone || result_.enabled.size() != points_.size())
+  if (next_ >= points_.size() || Failure().kind != ConvertFailure::kNone ||
+      result_.enabled.size() != points_.size())
     return false;
   point = points_[next_];
   point.name = names_[next_];
@@ -105,7 +109,8 @@ bool FittedSource::Next(ControlPoint& point) {
 
 void FittedSource::Report(std::vector<ReportItem>& items) const {
   inner_->Report(items);
-  if (!result_.disabled.empty()) items.push_back({"disabled by --max-residual: " + DisabledNames(result_, names_), false});
+  if (!result_.disabled.empty())
+    items.push_back({"disabled by --max-residual: " + DisabledNames(result_, names_), false});
 }
 
 }  // namespace lodrin

@@ -40,7 +40,9 @@ class FittedSource final : public PointSource {
 
  private:
   bool ReadAll(const ReadRequest& request);
-  bool Passed(const PointsFailure& failure) { return Fail(failure.kind, failure.status, failure.file, failure.systemCode); }
+  bool Passed(const PointsFailure& failure) {
+    return Fail(failure.kind, failure.status, failure.file, failure.systemCode);
+  }
 
   std::unique_ptr<PointSource> inner_;
   FitOptions options_;

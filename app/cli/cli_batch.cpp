@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/convert.h"
 #include "app/cli/fit_report.h"
 #include "app/cli/progress.h"
-#include "platform/fs.h"
+#include "app/convert.h"
 #include "platform/errors.h"
+#include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "platform/text_file.h"
 #include "shape/Shape.h"
@@ -124,8 +124,9 @@ Job PlanFile(const std::string& file, const Options& options) {
   job.from = *from;
   job.to = target.value_or(DefaultTarget(job.from));
   if (options.fit && job.from == PointFormat::kShp && !options.gcp.tableColumns) {
-    job.error = "--fit needs image coordinates, which a shape file set holds only in its table's IMAGE_X and "
-                "IMAGE_Y fields: read them with --all-columns";
+    job.error =
+        "--fit needs image coordinates, which a shape file set holds only in its table's IMAGE_X and "
+        "IMAGE_Y fields: read them with --all-columns";
     return job;
   }
   for (const std::string* fitFile : {&options.reportCsv, &options.worldFile})
@@ -278,7 +279,8 @@ std::string Batch::ClearOutputs(const Job& job) const {
   } else if (!job.output.empty()) {
     platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
   }
-  for (const std::string& file : job.fitFiles) platform::RemoveLeftovers(std::span<const std::string>(&file, 1));
+  for (const std::string& file : job.fitFiles)
+    platform::RemoveLeftovers(std::span<const std::string>(&file, 1));
   if (!options_.noClobber) return {};
   const auto existing = ExistingOutput(job, prjKey_);
   return existing ? "not converted: its output " + *existing + " already exists (--no-clobber)" : std::string();
@@ -351,10 +353,12 @@ bool Batch::ReportFit(const Job& job, const ConvertResult& result) {
     std::string text;
   };
   std::vector<File> files;
-  if (!options_.reportCsv.empty()) files.push_back({options_.reportCsv, FitReportCsv(fit, result.pointNames)});
+  if (!options_.reportCsv.empty())
+    files.push_back({options_.reportCsv, FitReportCsv(fit, result.pointNames)});
   if (!options_.worldFile.empty()) {
     if (!fit.transform) {
-      Fail(job.input, "no world file: the " + std::string(FitMethodName(fit.method)) + " fit gives no affine transformation");
+      Fail(job.input, "no world file: the " + std::string(FitMethodName(fit.method)) +
+                          " fit gives no affine transformation");
       return false;
     }
     files.push_back({options_.worldFile, WorldFileText(*fit.transform)});

@@ -20,7 +20,7 @@ struct Job {
   PointFormat to = PointFormat::kShp;    // the output's format
   // The window's two conversions by their direction; kNone for the others and a refused file.
   Direction direction = Direction::kNone;
-  std::string output;  // the output file, or the .shp of a point set; empty with --report-only
+  std::string output;    // the output file, or the .shp of a point set; empty with --report-only
   ShapeSetFormat shape;  // what the point set holds (shape output only)
   std::string error;   // set when the file cannot be converted at all
   // What --report-csv and --world-file write besides the output, in that order (with --fit).

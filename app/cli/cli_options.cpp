@@ -105,7 +105,8 @@ std::optional<int> Decimals(std::string_view value) {
 // A finite number written plainly (digits, '.', an exponent; no ',' and no blanks, which the
 // file readers allow); none for any other text.
 std::optional<double> PlainNumber(std::string_view value) {
-  if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+  if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return std::nullopt;
   const double number = StrToFloatDefault(value, std::numeric_limits<double>::quiet_NaN());
   if (!std::isfinite(number)) return std::nullopt;
   return number;
@@ -230,7 +231,8 @@ std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, 
     case Id::kFit: {
       const std::optional<FitMethod> method = FitMethodOfName(value);
       if (!method)
-        return option + " takes helmert, affine, poly2, poly3 or projective, not '" + std::string(value) + "'";
+        return option + " takes helmert, affine, poly2, poly3 or projective, not '" + std::string(value) +
+               "'";
       FitOf(options).method = *method;
       break;
     }
@@ -310,8 +312,8 @@ class Parser {
   // --quiet and --verbose exclude each other even when one of them is repeated.
   bool quiet_ = false;
   bool verbose_ = false;
-  bool fit_ = false;         // --fit was given
-  std::string needsFit_;     // the first option given that needs --fit
+  bool fit_ = false;      // --fit was given
+  std::string needsFit_;  // the first option given that needs --fit
 };
 
 ParseResult Parser::Run() {

@@ -22,12 +22,14 @@ constexpr std::size_t kListedNames = 10;
 // with a logarithm, so that it is the same on every platform.
 int DecimalsFor(double value, int digits) {
   char text[kMaxFixedChars];
-  const std::string_view fixed(text, static_cast<std::size_t>(WriteFixed(text, value < 0 ? -value : value, kMaxDecimals) - text));
+  const std::string_view fixed(
+      text, static_cast<std::size_t>(WriteFixed(text, value < 0 ? -value : value, kMaxDecimals) - text));
   const std::size_t point = fixed.find('.');
   const std::size_t first = fixed.find_first_of("123456789");
   if (first == std::string_view::npos) return kMaxDecimals;
   // The power of ten of the first digit, plus one: 2 for 47.31, 0 for 0.5, -1 for 0.0123.
-  const int magnitude = first < point ? static_cast<int>(point - first) : -static_cast<int>(first - point - 1);
+  const int magnitude =
+      first < point ? static_cast<int>(point - first) : -static_cast<int>(first - point - 1);
   return std::clamp(digits - magnitude, 0, kMaxDecimals);
 }
 
@@ -71,7 +73,9 @@ std::string ListNames(std::span<const std::string> names, const std::vector<std:
   return text;
 }
 
-std::string Points(std::size_t count) { return std::to_string(count) + (count == 1 ? " point" : " points"); }
+std::string Points(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " point" : " points");
+}
 
 void PadLeft(std::string& out, std::string_view text, std::size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
@@ -83,8 +87,8 @@ void PadRight(std::string& out, std::string_view text, std::size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-constexpr std::array<std::string_view, 8> kColumns = {"name", "used", "dx", "dy", "residual", "dx_px", "dy_px",
-                                                      "residual_px"};
+constexpr std::array<std::string_view, 8> kColumns = {"name",     "used",  "dx",    "dy",
+                                                      "residual", "dx_px", "dy_px", "residual_px"};
 
 std::array<double, 6> ValuesOf(const PointResiduals& r) {
   return {r.dx, r.dy, r.residual, r.dxPixels, r.dyPixels, r.residualPixels};
@@ -109,7 +113,8 @@ std::array<std::string, 7> CellsOf(const FitResult& fit, std::span<const std::st
   std::array<std::string, 7> cells;
   cells[0] = NameOf(names, i);
   const std::array<double, 6> values = ValuesOf(fit.residuals[i]);
-  for (std::size_t v = 0; v < values.size(); ++v) cells[v + 1] = Fixed(values[v], v < 3 ? decimals.map : decimals.pixels);
+  for (std::size_t v = 0; v < values.size(); ++v)
+    cells[v + 1] = Fixed(values[v], v < 3 ? decimals.map : decimals.pixels);
   return cells;
 }
 
@@ -128,8 +133,10 @@ void AppendTable(std::string& out, const FitResult& fit, std::span<const std::st
   PadRight(out, kColumns[0], width[0]);
   for (std::size_t c = 1; c < kColumns.size(); ++c) {
     out += "  ";
-    if (c == 1) PadRight(out, kColumns[c], width[c]);
-    else PadLeft(out, kColumns[c], width[c]);
+    if (c == 1)
+      PadRight(out, kColumns[c], width[c]);
+    else
+      PadLeft(out, kColumns[c], width[c]);
   }
   out += '\n';
   std::vector<bool> byLimit(count, false);
@@ -144,8 +151,10 @@ void AppendTable(std::string& out, const FitResult& fit, std::span<const std::st
       out += "  ";
       PadLeft(out, row[v], width[v + 1]);
     }
-    if (fit.outlier[i]) out += "  outlier";
-    else if (byLimit[i]) out += "  disabled by --max-residual";
+    if (fit.outlier[i])
+      out += "  outlier";
+    else if (byLimit[i])
+      out += "  disabled by --max-residual";
     out += '\n';
   }
 }
@@ -154,8 +163,8 @@ void AppendSummary(std::string& out, const FitResult& fit, std::span<const std::
                    const FitOptions& options) {
   const ReadingDecimals decimals = DecimalsOf(fit);
   out += "dx, dy, residual in map units, dx_px, dy_px, residual_px in pixels; fitted minus measured\n";
-  out += "RMS error: " + Fixed(fit.rms, decimals.map) + " map units, " + Fixed(fit.rmsPixels, decimals.pixels) +
-         " pixels\n";
+  out += "RMS error: " + Fixed(fit.rms, decimals.map) + " map units, " +
+         Fixed(fit.rmsPixels, decimals.pixels) + " pixels\n";
   if (fit.transform) {
     const TransformTerms terms = DescribeTransform(*fit.transform);
     out += "Transformation: pixel size X " + Term(terms.pixelSizeX) + ", Y " + Term(terms.pixelSizeY) +
@@ -167,13 +176,16 @@ void AppendSummary(std::string& out, const FitResult& fit, std::span<const std::
     if (fit.outlier[i]) outliers.push_back(i);
   out += "Outliers: residual above " + Fixed(fit.outlierThreshold, decimals.map) + " map units (mean + " +
          ShortestText(options.outlierSd) + " standard deviations of the used points' residuals): " +
-         (outliers.empty() ? std::string("none") : Points(outliers.size()) + " (" + ListNames(names, outliers) + ")") +
+         (outliers.empty() ? std::string("none")
+                           : Points(outliers.size()) + " (" + ListNames(names, outliers) + ")") +
          "\n";
   if (!options.maxResidual) return;
   const double limit = *options.maxResidual;
-  out += "--max-residual " + ShortestText(limit) + (options.maxResidualInPixels ? " pixels: " : " map units: ");
-  out += fit.disabled.empty() ? std::string("no point disabled")
-                              : "disabled " + Points(fit.disabled.size()) + " (" + ListNames(names, fit.disabled) + ")";
+  out +=
+      "--max-residual " + ShortestText(limit) + (options.maxResidualInPixels ? " pixels: " : " map units: ");
+  out += fit.disabled.empty()
+             ? std::string("no point disabled")
+             : "disabled " + Points(fit.disabled.size()) + " (" + ListNames(names, fit.disabled) + ")";
   if (fit.limitMet) {
     out += "; every used point is within it\n";
     return;
