@@ -42,8 +42,12 @@ windows_build=$!
 # A failing stage ends the script: the build (its own process group) ends with it.
 trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
 
+# Line tables are all the debug information a failing test's backtrace needs, and they compile
+# a third faster than full debug information.
+optimised=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 stage "normal build"
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_WERROR=ON
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DLODRIN_WERROR=ON
 stage "sanitizer build"
 # Unoptimised, with the assertions, and line tables only: all that a sanitizer's report needs
 # to name files and lines, at a sixth less build time than full debug information.
@@ -54,7 +58,7 @@ fuzz_seconds=${LODRIN_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   stage "fuzz runs ($fuzz_seconds s each, $jobs at a time)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
   cmake --build build-fuzz -j "$jobs"
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi

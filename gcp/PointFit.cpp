@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -61,9 +62,9 @@ bool Finite(double v) { return std::isfinite(v); }
 // Each side (image, map) is solved on its coordinates moved to the mean of the enabled points
 // and divided by one scale for both axes: u = (x - mean x) / s, v = (y - mean y) / s with
 // s = max over the enabled points of max(|x - mean x|, |y - mean y|), or 1 when that is 0. The
-// means are the sums in file order divided by the count. So every coordinate, and every
-// product of up to three of them, lies in [-1, 1], and six- or seven-digit map coordinates
-// keep their last digits.
+// means are the sums in file order divided by the count. So every enabled point's coordinate,
+// and every product of up to three of them, lies in [-1, 1], and six- or seven-digit map
+// coordinates keep their last digits.
 struct Normalisation {
   double meanX = 0;
   double meanY = 0;
@@ -90,7 +91,7 @@ Normalisation NormalisationOf(std::span<const Xy> points, const std::vector<bool
     if (!enabled[i]) continue;
     scale = std::max({scale, std::fabs(points[i].x - n.meanX), std::fabs(points[i].y - n.meanY)});
   }
-  n.scale = scale > 0 ? scale : (scale == 0 ? 1 : scale);
+  n.scale = scale == 0 ? 1 : scale;  // not finite: the caller fails
   return n;
 }
 
@@ -150,6 +151,28 @@ struct Model {
   }
 };
 
+// The linear problem of projective has a solution even for points that no projective
+// transformation fits, such as three on one image line and a fourth off it whose map points do
+// not lie so: its matrix [[c1 c2 c0] [c4 c5 c3] [c6 c7 1]] is then (nearly) singular, or the
+// line where the denominator is 0 runs between the points, sending some of the image between
+// them to infinity. Neither counts as a fit.
+bool ProperProjective(const Model& m, std::span<const Xy> from, const std::vector<bool>& enabled) {
+  const std::vector<double>& c = m.cx;
+  const double rows[3][3] = {{c[1], c[2], c[0]}, {c[4], c[5], c[3]}, {c[6], c[7], 1}};
+  double bound = 1;  // |det| is at most the product of the rows' lengths
+  for (const auto& row : rows) bound *= std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+  const double det = rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
+                     rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
+                     rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
+  if (!(std::fabs(det) > kRankTolerance * bound)) return false;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (!enabled[i]) continue;
+    const Xy n = m.from.To(from[i]);
+    if (!(1 + c[6] * n.x + c[7] * n.y > 0)) return false;
+  }
+  return true;
+}
+
 enum class Outcome : std::uint8_t { kFitted, kDegenerate, kNotFinite };
 
 struct Fitted {
@@ -174,26 +197,30 @@ Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> 
   const bool joint = terms == 0;  // helmert and projective: one system over both axes
   ColumnMatrix a(joint ? 2 * count : count, method == FitMethod::kHelmert ? 4 : joint ? 8 : terms);
   ColumnMatrix b(a.Rows(), joint ? 1 : 2);
-  std::array<double, 10> row{};
   std::size_t r = 0;
+  // One row of the matrix and its right-hand side.
+  const auto put = [&](std::initializer_list<double> row, double rhs) {
+    std::size_t k = 0;
+    for (const double v : row) a(r, k++) = v;
+    b(r, 0) = rhs;
+    ++r;
+  };
+  std::array<double, 10> row{};
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (!enabled[i]) continue;
     const Xy u = model.from.To(from[i]);
     const Xy t = model.to.To(to[i]);
     if (method == FitMethod::kHelmert) {
-      a(r, 0) = u.x, a(r, 1) = -u.y, a(r, 2) = 1, b(r, 0) = t.x;
-      ++r;
-      a(r, 0) = u.y, a(r, 1) = u.x, a(r, 3) = 1, b(r, 0) = t.y;
-      ++r;
+      put({u.x, -u.y, 1, 0}, t.x);
+      put({u.y, u.x, 0, 1}, t.y);
     } else if (method == FitMethod::kProjective) {
-      a(r, 0) = 1, a(r, 1) = u.x, a(r, 2) = u.y, a(r, 6) = -u.x * t.x, a(r, 7) = -u.y * t.x, b(r, 0) = t.x;
-      ++r;
-      a(r, 3) = 1, a(r, 4) = u.x, a(r, 5) = u.y, a(r, 6) = -u.x * t.y, a(r, 7) = -u.y * t.y, b(r, 0) = t.y;
-      ++r;
+      put({1, u.x, u.y, 0, 0, 0, -u.x * t.x, -u.y * t.x}, t.x);
+      put({0, 0, 0, 1, u.x, u.y, -u.x * t.y, -u.y * t.y}, t.y);
     } else {
       Terms(u, std::span<double>(row.data(), terms));
       for (std::size_t k = 0; k < terms; ++k) a(r, k) = row[k];
-      b(r, 0) = t.x, b(r, 1) = t.y;
+      b(r, 0) = t.x;
+      b(r, 1) = t.y;
       ++r;
     }
   }
@@ -207,6 +234,8 @@ Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> 
   for (const std::vector<double>* c : {&model.cx, &model.cy})
     for (double v : *c)
       if (!Finite(v)) fitted.outcome = Outcome::kNotFinite;
+  if (fitted.outcome == Outcome::kFitted && method == FitMethod::kProjective && !ProperProjective(model, from, enabled))
+    fitted.outcome = Outcome::kDegenerate;
   return fitted;
 }
 
@@ -241,7 +270,7 @@ struct Attempt {
 std::string NoTransformation(std::string_view setName, FitMethod method, bool mapToImage) {
   std::string text = std::string(setName) + ": the enabled points determine no " + std::string(FitMethodName(method)) +
                      " transformation";
-  if (method == FitMethod::kProjective) return text + " (their image or map coordinates repeat or lie on one line)";
+  if (method == FitMethod::kProjective) return text + " (their image or map coordinates repeat, or too many of them lie on one line)";
   if (mapToImage) text += " from map to image";
   text += mapToImage ? " (their map coordinates repeat or lie on one line" : " (their image coordinates repeat or lie on one line";
   if (method == FitMethod::kPoly2 || method == FitMethod::kPoly3) text += " or curve";

@@ -28,8 +28,9 @@ struct ControlPoint {
   double mapX = 0;
   double mapY = 0;
   double mapZ = 0;
-  // Set only when the points were fitted (--fit), for the formats that hold residuals.
-  std::optional<PixelResiduals> residuals{};  // {}: lists of the other fields need not name it
+  // Set only when the points were fitted (--fit), for the formats that hold residuals. Its
+  // initializer lets a point written {name, enabled, ...} leave it out without a warning.
+  std::optional<PixelResiduals> residuals{};
 };
 
 // What a source knows about all of its points.

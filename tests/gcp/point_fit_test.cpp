@@ -131,6 +131,16 @@ TEST(LeastSquaresTest, SolvesOverdeterminedSystemsAndReportsDependentColumns) {
   s = SolveLeastSquares(dependent, b);
   EXPECT_FALSE(s.FullRank());
   EXPECT_EQ(s.rank, 2u);
+  // Columns a million times apart in size are no dependence, and the solution keeps its
+  // digits; 1e10 times apart the smaller falls below the tolerance (the callers normalise).
+  ColumnMatrix scaled(5, 2);
+  for (std::size_t i = 0; i < 5; ++i) scaled(i, 0) = 1e-3, scaled(i, 1) = 1e3 * static_cast<double>(i);
+  s = SolveLeastSquares(scaled, b);
+  ASSERT_TRUE(s.FullRank());
+  EXPECT_NEAR(s.x[1][0] * 1e-3, 0, 1e-14);
+  EXPECT_NEAR(s.x[1][1] * 1e3, -3, 1e-14);
+  for (std::size_t i = 0; i < 5; ++i) scaled(i, 0) = 1e-5, scaled(i, 1) = 1e5 * static_cast<double>(i);
+  EXPECT_EQ(SolveLeastSquares(scaled, b).rank, 1u);
   EXPECT_FALSE(SolveLeastSquares(ColumnMatrix(2, 3), ColumnMatrix(2, 1)).FullRank());  // too few rows
   EXPECT_EQ(SolveLeastSquares(ColumnMatrix(4, 2), ColumnMatrix(4, 1)).rank, 0u);        // zero matrix
 }
@@ -173,7 +183,7 @@ TEST_P(ExactFitTest, GivesBackTheTransformation) {
     if (c.pixelsExact) {
       EXPECT_NEAR(r.residuals[i].residualPixels, 0, 1e-8) << i;
     }
-    EXPECT_FALSE(r.outlier[i]) << i;
+    EXPECT_FALSE(r.outlier[i]) << i;  // residuals within rounding mark no outlier
   }
   EXPECT_LT(r.rms, 1e-8);
   if (c.pixelsExact) {
@@ -198,6 +208,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"projective", FitMethod::kProjective, ProjectiveMap, true, std::nullopt},
                       ExactCase{"projective_of_helmert", FitMethod::kProjective, HelmertMap, true, std::nullopt}),
     [](const ::testing::TestParamInfo<ExactCase>& row) { return std::string(row.param.name); });
+
+// helmert's fit of an image turned by 30 degrees counter-clockwise, 0.5 m a pixel, says so.
+TEST(PointFitTest, HelmertsTransformationInWords) {
+  const FitResult r = FitPoints(PointsOf(ImagePoints(20, 41), HelmertMap), Options(FitMethod::kHelmert), "turned.gcp");
+  ASSERT_TRUE(r.Succeeded()) << r.failure;
+  ASSERT_TRUE(r.transform.has_value());
+  const TransformTerms terms = DescribeTransform(*r.transform);
+  EXPECT_NEAR(terms.pixelSizeX, 0.5, 1e-12);
+  EXPECT_NEAR(terms.pixelSizeY, 0.5, 1e-12);
+  EXPECT_NEAR(terms.rotationDegrees, 0.5236 * 180 / 3.141592653589793, 1e-10);
+  EXPECT_NEAR(terms.shiftX, 512345.678, 1e-8);
+  EXPECT_NEAR(terms.shiftY, 5412345.678, 1e-8);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Failures
@@ -251,6 +274,9 @@ std::vector<FitPoint> WithDisabled(std::vector<FitPoint> points, FitPoint extra)
 TEST(PointFitTest, PointsThatDetermineNoTransformation) {
   const std::string image = " transformation (their image coordinates repeat or lie on one line)";
   const std::string curve = " transformation (their image coordinates repeat or lie on one line or curve)";
+  const std::string projective =
+      "survey.gcp: the enabled points determine no projective transformation (their image or map coordinates repeat, or too "
+      "many of them lie on one line)";
   std::vector<FitPoint> circle;  // a conic: poly2's terms are dependent on it
   for (int i = 0; i < 12; ++i) {
     const double angle = 0.5 * i;
@@ -287,8 +313,10 @@ TEST(PointFitTest, PointsThatDetermineNoTransformation) {
       {"poly2 on five image positions", FitMethod::kPoly2, repeated, "survey.gcp: the enabled points determine no poly2" + curve},
       {"affine with two of three points on one position", FitMethod::kAffine, twoOfThree, "survey.gcp: the enabled points determine no affine" + image},
       {"helmert on one image position", FitMethod::kHelmert, sameImage, "survey.gcp: the enabled points determine no helmert" + image},
-      {"projective on a line", FitMethod::kProjective, OnALine(10),
-       "survey.gcp: the enabled points determine no projective transformation (their image or map coordinates repeat or lie on one line)"},
+      {"projective on a line", FitMethod::kProjective, OnALine(10), projective},
+      {"projective, three of four image points on a line", FitMethod::kProjective,
+       {{0, 0, 0, 0, true}, {100, 0, 100, 0, true}, {200, 0, 200, 50, true}, {0, 100, 0, 100, true}}, projective},
+      {"projective, map points on a line", FitMethod::kProjective, mapOnALine, projective},
       {"map coordinates on a line", FitMethod::kAffine, mapOnALine,
        "survey.gcp: the enabled points determine no affine transformation from map to image (their map coordinates repeat or lie on one line)"},
   };
@@ -330,6 +358,38 @@ TEST(PointFitTest, NumbersOutOfRangeFailInsteadOfGivingNaN) {
     EXPECT_TRUE(r.residuals.empty());
     EXPECT_TRUE(AllFinite(r));
   }
+}
+
+// Small sets of points on a coarse grid, many of them repeated or on one line, with some
+// disabled and with --max-residual: every fit either fails with a message or gives finite
+// numbers, one per point.
+TEST(PointFitTest, SmallAwkwardSetsFailOrGiveFiniteNumbers) {
+  std::mt19937 random(43);
+  const auto coarse = [&](double step) { return step * static_cast<double>(random() % 4); };
+  std::size_t failed = 0;
+  std::size_t fitted = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<FitPoint> points(2 + random() % 12);
+    for (FitPoint& p : points) p = {coarse(1000), coarse(800), 500000 + coarse(300), 5400000 + coarse(250), random() % 5 != 0};
+    for (FitMethod method : {FitMethod::kHelmert, FitMethod::kAffine, FitMethod::kPoly2, FitMethod::kPoly3, FitMethod::kProjective}) {
+      FitOptions options = Options(method);
+      if (round % 2 == 1) options.maxResidual = 10;
+      const FitResult r = FitPoints(points, options, "grid.gcp");
+      ASSERT_TRUE(AllFinite(r)) << round;
+      if (!r.Succeeded()) {
+        ++failed;
+        EXPECT_TRUE(r.residuals.empty());
+        continue;
+      }
+      ++fitted;
+      ASSERT_EQ(r.residuals.size(), points.size());
+      ASSERT_EQ(r.enabled.size(), points.size());
+      ASSERT_EQ(r.outlier.size(), points.size());
+      EXPECT_GE(r.used, MinimumPoints(method));
+    }
+  }
+  EXPECT_GT(failed, 100u);  // the grid makes both outcomes common
+  EXPECT_GT(fitted, 100u);
 }
 
 // ---------------------------------------------------------------------------------------------
