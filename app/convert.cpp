@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/convert_driver.h"
+#include "app/fitted_source.h"
 #include "gcp/GcpFileSink.h"
 #include "gcp/GcpFileSource.h"
 #include "shape/PointSetSink.h"
@@ -33,10 +34,20 @@ ConvertResult ConvertGcpToShapeWith(const std::string& inputPath, const std::str
   return ConvertPoints(source, sink, options);
 }
 
+// With a fit, the source is read whole and fitted before the sink begins; with reportOnly the
+// points go nowhere.
 ConvertResult ConvertFormats(PointFormat from, PointFormat to, const std::string& inputPath,
                              const std::string& outputPath, const ConvertOptions& options) {
-  const std::unique_ptr<PointSource> source = MakeSource(from, inputPath, options);
-  const std::unique_ptr<PointSink> sink = MakeSink(to, outputPath, options);
+  std::unique_ptr<PointSource> source = MakeSource(from, inputPath, options);
+  FittedSource* fitted = nullptr;
+  if (source && options.fit) {
+    auto wrapper = std::make_unique<FittedSource>(std::move(source), *options.fit, inputPath);
+    fitted = wrapper.get();
+    source = std::move(wrapper);
+  }
+  const std::unique_ptr<PointSink> sink = options.fit && options.reportOnly
+                                              ? std::make_unique<DiscardingSink>()
+                                              : MakeSink(to, outputPath, options);
   if (!source || !sink) {
     ConvertResult result;
     result.status = "Nothing converted: a " + std::string(FormatKind(to)) + " is not written";
@@ -44,7 +55,12 @@ ConvertResult ConvertFormats(PointFormat from, PointFormat to, const std::string
     result.failedFile = inputPath;
     return result;
   }
-  return ConvertPoints(*source, *sink, options);
+  ConvertResult result = ConvertPoints(*source, *sink, options);
+  if (fitted != nullptr && result.Succeeded()) {
+    result.fit = fitted->TakeResult();
+    result.pointNames = fitted->TakeNames();
+  }
+  return result;
 }
 
 std::string ConvertShapeToGcp(const std::string& inputPath, const std::string& outputPath) {

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/point_formats.h"
 #include "gcp/GCPFormat.h"
+#include "gcp/PointFit.h"
 #include "platform/ui_hooks.h"
 #include "shape/ShapeSetFormat.h"
 #include "shape/ShapeSetSource.h"  // kShapeFileChanged
@@ -40,6 +42,12 @@ struct ConvertOptions {
   // OpenDroneMap output: its coordinate system line (EPSG:<code>, a PROJ string or
   // WGS84 UTM <zone><N|S>); empty: from the source's coordinate system.
   std::string crs;
+  // Fit the points of the input (--fit): every point is read before the first is written, the
+  // output gets the flags that --max-residual leaves and, where it holds them, the pixel
+  // residuals; ConvertResult::fit says how well they fit. A fit that fails fails the input.
+  std::optional<FitOptions> fit;
+  // Write nothing: the points go into a sink that keeps none (--report-only, with fit).
+  bool reportOnly = false;
   // An input of which anything was passed over or lost (ConvertResult::passedOver) fails,
   // writing nothing.
   bool strict = false;
@@ -68,6 +76,10 @@ struct ConvertResult {
   std::string failedFile;           // the file a failure concerns; empty when none
   int systemCode = 0;               // the system's error code of that failure; 0 when none
   std::int32_t shapeType = -1;      // a shape input's type from its header; -1 when not read
+  // With ConvertOptions::fit, after a completed conversion: the fit and the names of the
+  // points it covers, in input order.
+  std::optional<FitResult> fit;
+  std::vector<std::string> pointNames;
 
   bool Succeeded() const noexcept { return failure == ConvertFailure::kNone; }
   // The report's items joined with "; "; empty when there are none.

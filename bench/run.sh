@@ -6,16 +6,19 @@
 #
 # Environment (all optional):
 #   BENCH_SCALE    size factor of the inputs (1 = 2,000,000 line vertices, 1,000,000 points,
-#                  1,000,000 GCP lines; 0.01 for a quick smoke run)              default 1
+#                  1,000,000 GCP lines, 100,000 fitted points; 0.01 for a quick smoke run)
+#                                                                                default 1
 #   BENCH_ROUNDS   interleaved rounds per case                                    default 5
 #   BENCH_DATA     folder for generated inputs (cached per scale), tools, scratch default bench/data
 #   BENCH_PEERS    peers to run: any of shapelib ogr2ogr pyshp                   default shapelib ogr2ogr
 #                  (pyshp is never the fastest and takes long: GCP -> shape ~8 s or more per run)
 #   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp sync points
-#                  (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
+#                  fit (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
 #                  lodrin-convert on the GCP file without and with --sync; points =
-#                  lodrin-convert from the GCP file to a QGIS .points file and back)
-#                                                                                default all six
+#                  lodrin-convert from the GCP file to a QGIS .points file and back; fit =
+#                  lodrin-convert --fit poly3 --report-only on the first 100,000 points of the
+#                  GCP file, with its report of a line per point on stdout)
+#                                                                                default all seven
 #   BENCH_BUILD    build folder in which lodrin is built (configured if missing)  default build
 #   BENCH_LODRIN   the program to time (then nothing is built)                   default BENCH_BUILD/lodrin
 #   BENCH_NO_BUILD set to 1 to use the program as it is, without building it
@@ -33,7 +36,7 @@ scale=${BENCH_SCALE:-1}
 rounds=${BENCH_ROUNDS:-5}
 data_root=${BENCH_DATA:-$here/data}
 peers=${BENCH_PEERS:-shapelib ogr2ogr}
-cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync points}
+cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync points fit}
 build=${BENCH_BUILD:-$root/build}
 lodrin=${BENCH_LODRIN:-$build/lodrin}
 python=/usr/bin/python3
@@ -47,6 +50,7 @@ count() { awk -v s="$scale" -v n="$1" 'BEGIN { c = int(n * s + 0.5); if (c < 1) 
 line_records=$(count 20000)
 point_records=$(count 1000000)
 gcp_lines=$(count 1000000)
+fit_points=$(count 100000)
 
 for tool in /usr/bin/time g++ gcc "$python"; do
   command -v "$tool" >/dev/null || die "$tool is missing (apt-get install time g++ gcc python3)"
@@ -326,6 +330,29 @@ points_case() {
   fi
 }
 
+# lodrin-convert --fit poly3 --report-only: the whole file read and fitted both ways (image ->
+# map and map -> image), the report of a line per point written to stdout (the log); no output
+# file. The points' image and map coordinates are unrelated, so the residuals are large: the fit's
+# cost does not depend on how well the points fit. No peer fits points; the check is the report's
+# first line.
+fit_case() {
+  local r convert units=$fit_points
+  convert=$(dirname "$lodrin")/lodrin-convert
+  [ -x "$convert" ] || { echo "== fit: $convert does not exist; skipped"; return 0; }
+  head -n "$units" "$data/survey.gcp" >"$data/fit.gcp"
+  echo "== fit: lodrin-convert --fit poly3 --report-only fit.gcp, $units points, $rounds rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/fit/lodrin" fit.gcp
+    run fit lodrin "$r" "$units" "$work/fit/lodrin" .log -- "$convert" --fit poly3 --report-only fit.gcp
+  done
+  local first
+  first=$(head -n 1 "$work/fit/lodrin/.log")
+  check "fit: the report of every point ($first)" \
+    test "$first" = "Fit of fit.gcp: poly3, $units of $units points used"
+  check "fit: a line per point and no output file" \
+    test "$(grep -c '^S[0-9]* ' "$work/fit/lodrin/.log")" -eq "$units" -a ! -e "$work/fit/lodrin/fit.shp"
+}
+
 echo "lodrin: $lodrin; scale $scale; peers: $peers; inputs: $data"
 has "$cases" startup && startup_case
 has "$cases" shp2gcp-lines && shp2gcp_case shp2gcp-lines lines "$line_vertices"
@@ -333,6 +360,7 @@ has "$cases" shp2gcp-points && shp2gcp_case shp2gcp-points points "$point_record
 has "$cases" gcp2shp && gcp2shp_case
 has "$cases" sync && sync_case
 has "$cases" points && points_case
+has "$cases" fit && fit_case
 check_rounds
 
 echo

@@ -177,7 +177,18 @@ bool QgisPointsSink::Put(const ControlPoint& point) {
   AddNumber(point.imageX);
   Add(',');
   AddNumber(FlippedRow(point.imageY));
-  Add(point.enabled ? ",1,0,0,0" : ",0,0,0,0");
+  if (!point.residuals) {
+    Add(point.enabled ? ",1,0,0,0" : ",0,0,0,0");
+    return EndLine();
+  }
+  // A fit's pixel residuals as QGIS shows them: its dY points up, as its sourceY is minus the
+  // line.
+  Add(point.enabled ? ",1," : ",0,");
+  AddNumber(point.residuals->pixel);
+  Add(',');
+  AddNumber(FlippedRow(point.residuals->line));
+  Add(',');
+  AddNumber(point.residuals->length);
   return EndLine();
 }
 

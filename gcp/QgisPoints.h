@@ -39,7 +39,8 @@ class QgisPointsSource final : public TextPointSource {
 };
 
 // Writes a .points file: the "#CRS:" line when the coordinate system is WKT, the header, one
-// line per point with the shortest number texts, LF line ends.
+// line per point with the shortest number texts, LF line ends. The residual columns hold 0
+// unless the points carry a fit's pixel residuals (ControlPoint::residuals).
 class QgisPointsSink final : public TextPointSink {
  public:
   explicit QgisPointsSink(std::string path);

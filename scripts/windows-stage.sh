@@ -185,9 +185,36 @@ report_linux=$(cd "$smoke/linux" && "$linux_convert" -v --to gdal formats.gcp 2>
 report_windows=$(cd "$smoke/windows" && wine "$windows_convert" -v --to gdal formats.gcp 2>&1 | tr -d '\r' || true)
 [ "$report_linux" = "$report_windows" ] ||
   fail "lodrin-convert.exe -v --to gdal formats.gcp: $report_windows; Linux: $report_linux"
+# A fit: the .points file with the pixel residuals, the report CSV and the world file, and the
+# report on stdout (Windows ends its lines with CR LF there), the same as Linux's; a fit that
+# fails with the same exit code. The points: a grid mapped with a turn and a scale, a little
+# noise, one point 7 m off, one disabled, names that the CSV must quote.
+for side in linux windows; do
+  awk 'BEGIN {
+    for (i = 0; i < 16; i++) {
+      p = 100 + 850 * (i % 4) + 13 * int(i / 4); l = 80 + 610 * int(i / 4) + 7 * (i % 4)
+      x = 512000 + 0.49 * p + 0.1 * l + 0.01 * ((i * 7) % 11); y = 6123000 + 0.1 * p - 0.49 * l + 0.01 * ((i * 5) % 13)
+      if (i == 5) x += 7
+      name = (i == 2) ? "A,\"3\"" : "F" i
+      printf "%s\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t0\r\n", name, (i == 9) ? "No" : "Yes", p, l, x, y
+    } }' >"$smoke/$side/fit.gcp"
+  head -n 5 "$smoke/$side/fit.gcp" >"$smoke/$side/fit_few.gcp"
+done
+convert_both --fit affine --max-residual 1 --to points --report-csv formats/fit.csv --world-file formats/fit.tfw \
+  -o formats fit.gcp
+convert_both --fit poly2 fit_few.gcp
+for args in "-v --fit affine --max-residual 1 --report-only fit.gcp" "--fit helmert --outlier-sd 1.5 --report-only fit.gcp" \
+  "--fit projective --max-residual 0.5px --report-only fit.gcp" "--fit poly3 --report-only fit.gcp"; do
+  # shellcheck disable=SC2086 # the words of args are the options
+  fit_linux=$(cd "$smoke/linux" && "$linux_convert" $args 2>&1 || true)
+  # shellcheck disable=SC2086
+  fit_windows=$(cd "$smoke/windows" && wine "$windows_convert" $args 2>&1 | tr -d '\r' || true)
+  [ "$fit_linux" = "$fit_windows" ] || fail "lodrin-convert.exe $args: its report differs from Linux's"
+  grep -q "^RMS error: " <<<"$fit_windows" || fail "lodrin-convert.exe $args: no report: $fit_windows"
+done
 for name in formats/formats.{points,gcps.txt,gcp_list.txt,csv} formats/back-{points,gdal,odm,csv}/formats.gcp \
   formats/back-xml/scan.{gcp,shp,prj} formats/back-qgis/qgis_tabs.gcp formats/back-list/gcp_list.gcp \
-  formats/back-table/semicolons.gcp roads.points; do
+  formats/back-table/semicolons.gcp roads.points formats/fit.{points,csv,tfw}; do
   [ -f "$smoke/linux/$name" ] || fail "no $name written"
 done
 

@@ -24,6 +24,7 @@ enum class ConvertFailure : std::uint8_t {
   kNoPoints,         // the input holds no point
   kInputChanged,     // another program changed the input while it was read
   kOutput,           // an output file could not be written
+  kNoFit,            // --fit: the points determine no transformation (too few, on one line)
 };
 
 // What stopped a source or a sink.

@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/cli/fit_report.h"
 #include "app/cli/progress.h"
+#include "app/convert.h"
+#include "platform/errors.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
+#include "platform/text_file.h"
 #include "shape/Projection.h"
 #include "shape/Shape.h"
 #include "support/helpers.h"
@@ -43,7 +46,7 @@ bool Exists(const std::string& path) { return platform::AnythingAt(path); }
 // The first output of the job that already exists, for --no-clobber; the file with the key
 // `source` (the projection file, which a set's .prj may already be) does not count.
 std::optional<std::string> ExistingOutput(const Job& job, const std::string& source) {
-  for (const std::string& output : OutputsOf(job))
+  for (const std::string& output : AllOutputsOf(job))
     if (Exists(output) && (source.empty() || FileKey(output) != source)) return output;
   return std::nullopt;
 }
@@ -121,6 +124,15 @@ Job PlanFile(const std::string& file, const Options& options) {
   }
   job.from = *from;
   job.to = target.value_or(DefaultTarget(job.from));
+  if (options.fit && job.from == PointFormat::kShp && !options.gcp.tableColumns) {
+    job.error =
+        "--fit needs image coordinates, which a shape file set holds only in its table's IMAGE_X and "
+        "IMAGE_Y fields: read them with --all-columns";
+    return job;
+  }
+  for (const std::string* fitFile : {&options.reportCsv, &options.worldFile})
+    if (options.fit && !fitFile->empty()) job.fitFiles.push_back(*fitFile);
+  if (options.fit && options.reportOnly) return job;
   // Reading a file into its own format could only copy it (or, for a .shp read as GCP text and
   // the like, give garbage).
   if (SameFormat(job.from, job.to)) {
@@ -156,6 +168,12 @@ std::vector<std::string> OutputsOf(const Job& job) {
   return PathsOf(ShapeSetFiles(job.output, job.shape));
 }
 
+std::vector<std::string> AllOutputsOf(const Job& job) {
+  std::vector<std::string> outputs = OutputsOf(job);
+  if (job.error.empty()) outputs.insert(outputs.end(), job.fitFiles.begin(), job.fitFiles.end());
+  return outputs;
+}
+
 namespace {
 
 // One lodrin-convert call: its jobs in order, the files no output may replace, and the outputs
@@ -181,6 +199,9 @@ class Batch {
   const ShapeSetFormat& ShapeFormat() const;
   // Says what the conversion gave and records the outputs of a converted job.
   void Report(const Job& job, const ConvertResult& result, bool replaced);
+  // The fit's report on stdout and its files (--report-csv, --world-file); false after a
+  // failure to write one, which fails the job.
+  bool ReportFit(const Job& job, const ConvertResult& result);
   void Fail(const std::string& file, const std::string& reason);
 
   const Options& options_;
@@ -235,9 +256,13 @@ std::string Batch::Clash(const Job& job) const {
   const std::string projection = job.to == PointFormat::kShp
                                      ? PathOfRole(ShapeSetFiles(job.output, job.shape), SetFileRole::kProjection)
                                      : std::string();
-  for (const std::string& output : OutputsOf(job)) {
+  std::map<std::string, std::string> own;  // the job's outputs so far
+  for (const std::string& output : AllOutputsOf(job)) {
     const std::string key = FileKey(output);
     const std::string refused = "not converted: its output " + output;
+    if (auto same = own.find(key); same != own.end())
+      return refused + " is named twice (by the conversion, --report-csv or --world-file)";
+    own.emplace(key, output);
     if (!prjKey_.empty() && key == prjKey_ && output != projection)
       return refused + " would overwrite the projection file " + options_.shape.prjPath;
     if (auto in = inputs_.find(key); in != inputs_.end())
@@ -251,11 +276,13 @@ std::string Batch::Clash(const Job& job) const {
 // What a killed run left of the outputs goes first, so that --no-clobber and a failure see the
 // outputs whole.
 std::string Batch::ClearOutputs(const Job& job) const {
-  if (job.to == PointFormat::kShp) {
+  if (job.to == PointFormat::kShp && !job.output.empty()) {
     RemoveSetLeftovers(job.output);
-  } else {
+  } else if (!job.output.empty()) {
     platform::RemoveLeftovers(std::span<const std::string>(&job.output, 1));
   }
+  for (const std::string& file : job.fitFiles)
+    platform::RemoveLeftovers(std::span<const std::string>(&file, 1));
   if (!options_.noClobber) return {};
   const auto existing = ExistingOutput(job, prjKey_);
   return existing ? "not converted: its output " + *existing + " already exists (--no-clobber)" : std::string();
@@ -282,6 +309,8 @@ ConvertResult Batch::Convert(const Job& job) const {
   convert.image = options_.image;
   convert.crs = options_.crs;
   convert.strict = options_.strict;
+  convert.fit = options_.fit;
+  convert.reportOnly = options_.reportOnly;
   // The report of any input but a shape set is always gathered: what was passed over in
   // reading it is said even without -v.
   convert.report = Verbose() || job.from != PointFormat::kShp;
@@ -305,7 +334,7 @@ void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
     Fail(job.input, remark ? result.status + AllTypesRemark(result) : result.status);
     return;
   }
-  for (const std::string& output : OutputsOf(job)) written_.emplace(FileKey(output), job.input);
+  for (const std::string& output : AllOutputsOf(job)) written_.emplace(FileKey(output), job.input);
   // The warning names what --strict would have refused; what the target cannot hold is only
   // said with -v.
   const std::string report = OneLine(result.ReportText());
@@ -313,10 +342,52 @@ void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
   if (!Quiet() && job.from != PointFormat::kShp && !passedOver.empty())
     std::fprintf(streams_.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
                  job.input.c_str(), passedOver.c_str());
-  if (Verbose())
+  if (Verbose() && job.output.empty())
+    std::fprintf(streams_.out, "%s: %llu point%s, no output written (--report-only)%s%s\n", job.input.c_str(),
+                 static_cast<unsigned long long>(result.points), result.points == 1 ? "" : "s",
+                 report.empty() ? "" : "; ", report.c_str());
+  else if (Verbose())
     std::fprintf(streams_.out, "%s -> %s%s: %llu point%s%s%s\n", job.input.c_str(), job.output.c_str(),
                  replaced ? " (replaced)" : "", static_cast<unsigned long long>(result.points),
                  result.points == 1 ? "" : "s", report.empty() ? "" : "; ", report.c_str());
+  if (result.fit) ReportFit(job, result);
+}
+
+// The report comes first, so that a file that cannot be written still leaves the user the
+// numbers; such a failure fails the job (its output was written already and stays).
+bool Batch::ReportFit(const Job& job, const ConvertResult& result) {
+  const FitResult& fit = *result.fit;
+  if (!Quiet()) {
+    const std::string text = FitReportText(job.input, fit, result.pointNames, *options_.fit);
+    std::fwrite(text.data(), 1, text.size(), streams_.out);
+  }
+  struct File {
+    const std::string& path;
+    std::string text;
+  };
+  std::vector<File> files;
+  if (!options_.reportCsv.empty())
+    files.push_back({options_.reportCsv, FitReportCsv(fit, result.pointNames)});
+  if (!options_.worldFile.empty()) {
+    if (!fit.transform) {
+      Fail(job.input, "no world file: the " + std::string(FitMethodName(fit.method)) +
+                          " fit gives no affine transformation");
+      return false;
+    }
+    files.push_back({options_.worldFile, WorldFileText(*fit.transform)});
+  }
+  for (const File& file : files) {
+    try {
+      platform::TextOutFile out;
+      out.Create(file.path);
+      out.Write(file.text);
+      out.Close();
+    } catch (const EInOutError& error) {
+      Fail(job.input, "Cannot write the output file " + file.path + ": " + error.what());
+      return false;
+    }
+  }
+  return true;
 }
 
 void Batch::Fail(const std::string& file, const std::string& reason) {

@@ -1,10 +1,13 @@
 #include "app/cli/cli_options.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "gcp/CrsText.h"
+#include "gcp/NumberText.h"
 
 namespace lodrin::cli {
 
@@ -30,7 +33,13 @@ enum class Id {
   kAllColumns,
   kKeepNames,
   kZ,
-  kPrj
+  kPrj,
+  kFit,
+  kOutlierSd,
+  kMaxResidual,
+  kReportOnly,
+  kReportCsv,
+  kWorldFile
 };
 
 struct Spec {
@@ -40,7 +49,7 @@ struct Spec {
   bool takesValue;
 };
 
-constexpr std::array<Spec, 20> kSpecs = {{
+constexpr std::array<Spec, 26> kSpecs = {{
     {Id::kHelp, 'h', "help", false},
     {Id::kVersion, 'V', "version", false},
     {Id::kVerbose, 'v', "verbose", false},
@@ -61,7 +70,19 @@ constexpr std::array<Spec, 20> kSpecs = {{
     {Id::kKeepNames, '\0', "keep-names", false},
     {Id::kZ, '\0', "z", false},
     {Id::kPrj, '\0', "prj", true},
+    {Id::kFit, '\0', "fit", true},
+    {Id::kOutlierSd, '\0', "outlier-sd", true},
+    {Id::kMaxResidual, '\0', "max-residual", true},
+    {Id::kReportOnly, '\0', "report-only", false},
+    {Id::kReportCsv, '\0', "report-csv", true},
+    {Id::kWorldFile, '\0', "world-file", true},
 }};
+
+// The options that only mean something with --fit.
+constexpr bool NeedsFit(Id id) {
+  return id == Id::kOutlierSd || id == Id::kMaxResidual || id == Id::kReportOnly || id == Id::kReportCsv ||
+         id == Id::kWorldFile;
+}
 
 const Spec* FindLong(std::string_view name) {
   for (const Spec& spec : kSpecs)
@@ -79,6 +100,22 @@ const Spec* FindShort(char letter) {
 std::optional<int> Decimals(std::string_view value) {
   if (value.size() != 1 || value[0] < '0' || value[0] > '9') return std::nullopt;
   return value[0] - '0';
+}
+
+// A finite number written plainly (digits, '.', an exponent; no ',' and no blanks, which the
+// file readers allow); none for any other text.
+std::optional<double> PlainNumber(std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return std::nullopt;
+  const double number = StrToFloatDefault(value, std::numeric_limits<double>::quiet_NaN());
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+// The fit's options, made on the first option of the fit.
+FitOptions& FitOf(Options& options) {
+  if (!options.fit) options.fit.emplace();
+  return *options.fit;
 }
 
 constexpr std::string_view kFormatNames = "gcp, shp, points, gdal, odm or csv";
@@ -140,6 +177,9 @@ void ApplyFlag(Id id, Options& options) {
     case Id::kZ:
       options.shape.z = true;
       break;
+    case Id::kReportOnly:
+      options.reportOnly = true;
+      break;
     default:
       break;
   }
@@ -188,6 +228,39 @@ std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, 
       else options.gcp.decimalsZ = *decimals;
       break;
     }
+    case Id::kFit: {
+      const std::optional<FitMethod> method = FitMethodOfName(value);
+      if (!method)
+        return option + " takes helmert, affine, poly2, poly3 or projective, not '" + std::string(value) +
+               "'";
+      FitOf(options).method = *method;
+      break;
+    }
+    case Id::kOutlierSd: {
+      const std::optional<double> k = PlainNumber(value);
+      if (!k || *k < 0) return option + " takes a number of 0 or more, not '" + std::string(value) + "'";
+      FitOf(options).outlierSd = *k;
+      break;
+    }
+    // R in map units, or Rpx in pixels; 0 is refused, as every point but the method's minimum
+    // would go.
+    case Id::kMaxResidual: {
+      std::string_view number = value;
+      const bool pixels = number.size() > 2 && (number.ends_with("px") || number.ends_with("PX"));
+      if (pixels) number.remove_suffix(2);
+      const std::optional<double> limit = PlainNumber(number);
+      if (!limit || *limit <= 0)
+        return option + " takes a number above 0 in map units, or in pixels with px (2.5px), not '" +
+               std::string(value) + "'";
+      FitOf(options).maxResidual = *limit;
+      FitOf(options).maxResidualInPixels = pixels;
+      break;
+    }
+    case Id::kReportCsv:
+    case Id::kWorldFile:
+      if (value.empty()) return option + " needs a file name";
+      (spec.id == Id::kReportCsv ? options.reportCsv : options.worldFile).assign(value);
+      break;
     default:
       break;
   }
@@ -233,9 +306,14 @@ class Parser {
   const std::vector<std::string>& args_;
   std::size_t next_ = 0;  // the argument to read next
   ParseResult result_;
+  // The checks of the whole command line, after its last argument.
+  void CheckTogether();
+
   // --quiet and --verbose exclude each other even when one of them is repeated.
   bool quiet_ = false;
   bool verbose_ = false;
+  bool fit_ = false;      // --fit was given
+  std::string needsFit_;  // the first option given that needs --fit
 };
 
 ParseResult Parser::Run() {
@@ -255,13 +333,32 @@ ParseResult Parser::Run() {
     result_.error = "--quiet and --verbose exclude each other";
   } else if (options.files.empty() && !options.help && !options.version) {
     result_.error = "no input file";
+  } else {
+    CheckTogether();
   }
   return result_;
+}
+
+void Parser::CheckTogether() {
+  const Options& options = result_.options;
+  if (!fit_ && !needsFit_.empty()) {
+    result_.error = needsFit_ + " needs --fit METHOD";
+  } else if (!options.worldFile.empty() && options.fit->method != FitMethod::kHelmert &&
+             options.fit->method != FitMethod::kAffine) {
+    result_.error = "--world-file needs --fit helmert or --fit affine: a world file holds no " +
+                    std::string(FitMethodName(options.fit->method)) + " transformation";
+  } else if ((!options.reportCsv.empty() || !options.worldFile.empty()) && options.files.size() > 1) {
+    result_.error = std::string(options.reportCsv.empty() ? "--world-file" : "--report-csv") +
+                    " names one file, which cannot serve " + std::to_string(options.files.size()) +
+                    " input files: convert them one by one";
+  }
 }
 
 bool Parser::Store(const Spec& spec, std::string_view value) {
   if (spec.id == Id::kQuiet) quiet_ = true;
   if (spec.id == Id::kVerbose) verbose_ = true;
+  if (spec.id == Id::kFit) fit_ = true;
+  if (NeedsFit(spec.id) && needsFit_.empty()) needsFit_ = "--" + std::string(spec.longName);
   if (auto error = Apply(spec, value, result_.options)) return Fail(*error);
   return true;
 }
@@ -407,6 +504,32 @@ Reading:
                          fields or CR line ends without LF; of the other formats
                          unknown options or columns, extra fields, NaN elevations
                          (without it such a file converts with a warning)
+
+Fitting the points (image coordinates to map coordinates, least squares):
+      --fit METHOD       fit the enabled points and report how far each lies off the
+                         fit, on stdout after the conversion (-q silences it):
+                         helmert (shift, rotation, one scale; 2 points at least),
+                         affine (first order; 3), poly2 (second order; 6), poly3
+                         (third order; 10), projective (plane to plane; 4). Residuals
+                         are fitted minus measured: dx, dy, residual in map units
+                         (the fit image -> map), dx_px, dy_px, residual_px in pixels
+                         (the fit map -> image); RMS = sqrt(mean of squared
+                         residuals) over the enabled points. A .points output
+                         carries the pixel residuals (dY upwards, as QGIS shows it)
+      --outlier-sd K     mark an enabled point whose residual is above the mean plus
+                         K standard deviations of the enabled points' residuals
+                         (default 2)
+      --max-residual R   while an enabled point's residual is above R (map units; Rpx:
+                         pixels), disable the one with the largest and fit again, down
+                         to the method's fewest points; the output's flags and -v
+                         name the points disabled
+      --report-only      fit and report, write no output file
+      --report-csv FILE  write the table as CSV: name,used,dx,dy,residual,dx_px,
+                         dy_px,residual_px (one input file only)
+      --world-file FILE  write the image's world file (helmert or affine; one input
+                         file only): pixel size X, the two rotation terms, pixel size
+                         Y (negative for a north-up image), X and Y of the centre of
+                         the top-left pixel
 
 Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.
 )";

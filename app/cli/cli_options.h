@@ -15,6 +15,9 @@
 //   --name-field FIELD         --all-columns
 //   --keep-names               --z
 //   --prj FILE                 --sync
+//   --fit METHOD               --outlier-sd K
+//   --max-residual R[px]       --report-only
+//   --report-csv FILE          --world-file FILE
 // Long options take their value as the next argument or after '=' (--to=gcp); short ones as the
 // next argument or attached (-tgcp, -oout); flag letters may be grouped (-vq is two flags).
 // Options and files may come in any order; "--" ends the options, and "-" alone is a file name.
@@ -27,6 +30,7 @@
 
 #include "app/point_formats.h"
 #include "gcp/GCPFormat.h"
+#include "gcp/PointFit.h"
 #include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {
@@ -52,6 +56,11 @@ struct Options {
   bool sync = false;       // every output reaches the disk before it is reported
   GcpFormat gcp;           // what a .gcp written from a shape set holds (--decimals, --decimals-z, --name-field, --all-columns)
   ShapeSetFormat shape;    // what a point set holds (--keep-names, --z, --all-columns, --prj)
+  // --fit METHOD with --outlier-sd and --max-residual; none without --fit.
+  std::optional<FitOptions> fit;
+  bool reportOnly = false;  // --report-only: fit and report, write no output
+  std::string reportCsv;    // --report-csv: the fit's table as CSV; empty: none
+  std::string worldFile;    // --world-file: the image's world file; empty: none
   std::vector<std::string> files;
 };
 
@@ -65,7 +74,9 @@ struct ParseResult {
 // Errors: an unknown option, a missing or invalid value, a value given to a flag
 // (--quiet=1), --quiet together with --verbose, and no file (unless --help or --version). The
 // values of --to and --from are format names in any letter case; --crs takes the forms an
-// OpenDroneMap list states.
+// OpenDroneMap list states. --outlier-sd, --max-residual, --report-only, --report-csv and
+// --world-file need --fit; --world-file only with helmert or affine; --report-csv and
+// --world-file only with one input file (one name cannot serve several).
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -2,7 +2,7 @@
 # window toolkit linked.
 set(cli_dir ${CMAKE_CURRENT_LIST_DIR})
 lodrin_add_library(lodrin_cli
-  SOURCES ${cli_dir}/cli_options.cpp ${cli_dir}/cli_batch.cpp ${cli_dir}/progress.cpp
+  SOURCES ${cli_dir}/cli_options.cpp ${cli_dir}/cli_batch.cpp ${cli_dir}/fit_report.cpp ${cli_dir}/progress.cpp
   DEPS lodrin_app)
 
 add_executable(lodrin-convert ${cli_dir}/lodrin_convert.cpp)
