@@ -66,8 +66,9 @@ class Page:
         options.binary_location = "/usr/bin/chromium"
         for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                   "--window-size=1200,1900",
-                  # Any request to another address goes to a closed port and fails.
-                  "--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
+                  # Any request to another address goes to a closed port and fails (the
+                  # loopback address, where the served page lies, is reached directly).
+                  "--proxy-server=http://127.0.0.1:9",
                   "--no-first-run", "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--disable-default-apps", "--disable-extensions"):
             options.add_argument(a)
@@ -80,8 +81,11 @@ class Page:
         service = Service("/usr/bin/chromedriver")
         self.d = webdriver.Chrome(service=service, options=options)
         self.d.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
-        self.url = page.resolve().as_uri()
-        self.d.get(self.url)
+        self.open(page.resolve().as_uri())
+
+    def open(self, url):
+        self.url = url
+        self.d.get(url)
         self.jobs = 0
 
     def close(self):
@@ -172,6 +176,16 @@ def same_messages(case, page_lines, native_lines):
         checks["messages compared"] += 1
 
 
+def only_own_address(browser):
+    """No address but the page's own, the worker's blob: and the module's data: addresses."""
+    urls = browser.requests()
+    own = browser.url
+    foreign = [u for u in urls if not (u.split("#")[0] == own or u.startswith(("blob:", "data:")))]
+    checks["requests checked"] += len(urls)
+    expect(not foreign, f"the page at {own} asked for other addresses: {foreign[:5]}")
+    expect(any(u == own for u in urls), f"the performance log does not even hold {own}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--page", default=str(ROOT / "build-web/lodrin.html"))
@@ -203,6 +217,7 @@ def main():
         name, data = browser.download(browser.newest_link())
         expect(name == "control_points.zip", f"gcp -> shp: the download is {name}")
         compare_outputs("gcp -> shp", unpack(name, data), n_files)
+        native_gcp = n_files
         same_messages("gcp -> shp", out, n_out)
         checks["cases"] += 1
 
@@ -261,17 +276,27 @@ def main():
         drawn = browser.el("picture-state").get_attribute("data-points")
         expect(drawn == str(points), f"the picture shows {drawn} points of {points}")
 
-        # No address but the page's own (and the worker's blob: and the module's data: addresses).
-        urls = browser.requests()
-        own = browser.url
-        foreign = [u for u in urls if not (u == own or u.split("#")[0] == own or u.startswith(("blob:", "data:")))]
-        checks["requests checked"] = len(urls)
-        expect(not foreign, f"the page asked for other addresses: {foreign[:5]}")
-        expect(any(u == own for u in urls), "the performance log holds not even the page itself")
-
+        only_own_address(browser)
         pathlib.Path(a.screenshot).parent.mkdir(parents=True, exist_ok=True)
         browser.el("picture").location_once_scrolled_into_view
         browser.d.save_screenshot(a.screenshot)
+
+        # 5. The same page from a static web server: the same download, still no other address.
+        server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+                                  cwd=page.resolve().parent, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            port = int(server.stdout.readline().split(" port ")[1].split()[0])
+            browser.open(f"http://127.0.0.1:{port}/{page.name}")
+            browser.give(gcp)
+            status, out, err = browser.convert()
+            expect(status == 0, f"served page: status {status}")
+            name, data = browser.download(browser.newest_link())
+            compare_outputs("served page", unpack(name, data), native_gcp)
+            only_own_address(browser)
+            checks["cases"] += 1
+        finally:
+            server.terminate()
+            server.wait()
     except Failure as e:
         try:
             browser.d.save_screenshot(str(work / "failure.png"))
@@ -281,7 +306,7 @@ def main():
         return 1
     finally:
         browser.close()
-    print("page_test: Chromium, file:// page: " + ", ".join(f"{v} {k}" for k, v in checks.items())
+    print("page_test: Chromium, the page from file:// and from a static server: " + ", ".join(f"{v} {k}" for k, v in checks.items())
           + f"; no other address asked for; screenshot {a.screenshot}")
     if not a.work:
         shutil.rmtree(work, ignore_errors=True)
