@@ -10,6 +10,7 @@ Usage: page_test.py [--page build-web/lodrin.html] [--convert build/lodrin-conve
                     [--screenshot build-web/page.png] [--work DIR]
 """
 import argparse
+import io
 import json
 import os
 import pathlib
@@ -165,7 +166,7 @@ def compare_outputs(case, ours, theirs):
 def unpack(name, data):
     if not name.endswith(".zip"):
         return {name: data}
-    with zipfile.ZipFile(__import__("io").BytesIO(data)) as z:
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
         expect(z.testzip() is None, f"{name}: a CRC does not match")
         return {i.filename: z.read(i) for i in z.infolist()}
 
@@ -206,13 +207,19 @@ def main():
 
     browser = Page(page, downloads)
     try:
-        # 1. A GCP file gives a point set: a ZIP of its .shp, .shx and .DBF.
+        # 1. A GCP file gives a point set: a ZIP of its .shp, .shx and .DBF, and the .prj of the
+        #    coordinate system given beside it.
         gcp = [ex / "control_points.gcp"]
-        browser.give(gcp)
+        prj = work / "utm33n.prj"
+        prj.write_text('PROJCS["WGS 84 / UTM zone 33N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",'
+                       '6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],'
+                       'PROJECTION["Transverse_Mercator"],UNIT["metre",1],AUTHORITY["EPSG","32633"]]')
+        browser.give(gcp + [prj])
         expect(Select(browser.el("to")).first_selected_option.get_attribute("value") == "shp",
                "a .gcp file does not preset the target to a point set")
+        browser.set_options(prj=prj.name)
         status, out, err = browser.convert()
-        n_status, n_out, n_err, n_files = native(convert, gcp, ["--verbose"], work / "native1")
+        n_status, n_out, n_err, n_files = native(convert, gcp + [prj], ["--verbose", "--prj", prj.name], work / "native1")
         expect(status == n_status == 0, f"gcp -> shp: status {status}, lodrin-convert's {n_status}")
         name, data = browser.download(browser.newest_link())
         expect(name == "control_points.zip", f"gcp -> shp: the download is {name}")
@@ -287,7 +294,8 @@ def main():
         try:
             port = int(server.stdout.readline().split(" port ")[1].split()[0])
             browser.open(f"http://127.0.0.1:{port}/{page.name}")
-            browser.give(gcp)
+            browser.give(gcp + [prj])
+            browser.set_options(prj=prj.name)
             status, out, err = browser.convert()
             expect(status == 0, f"served page: status {status}")
             name, data = browser.download(browser.newest_link())
