@@ -38,7 +38,7 @@ node tests/web/node_compare.mjs "$build/lodrin.js" build/lodrin-convert
 # --- the page in headless Chromium (tests/web/page_test.py) ------------------------------------
 if [ -f tests/web/page_test.py ]; then
   phase "Chromium: the page"
-  /usr/bin/python3 tests/web/page_test.py "$build/lodrin.html" build/lodrin-convert
+  /usr/bin/python3 tests/web/page_test.py "$build/lodrin.html" build/lodrin-convert --screenshot "$build/page.png"
 fi
 # --- end of the Chromium part -------------------------------------------------------------------
 

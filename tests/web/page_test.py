@@ -6,8 +6,8 @@ for byte with build/lodrin-convert's output of the same files (a .DBF's date of 
 aside), checks that a failure is worded as lodrin-convert words it, that the page asked for no
 address but its own, and saves a screenshot.
 
-Usage: page_test.py [--page build-web/lodrin.html] [--convert build/lodrin-convert]
-                    [--screenshot build-web/page.png] [--work DIR]
+Usage: page_test.py [PAGE [LODRIN_CONVERT]] [--screenshot PNG] [--work DIR]
+(defaults build-web/lodrin.html, build/lodrin-convert and build-web/page.png)
 """
 import argparse
 import io
@@ -189,8 +189,8 @@ def only_own_address(browser):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--page", default=str(ROOT / "build-web/lodrin.html"))
-    ap.add_argument("--convert", default=str(ROOT / "build/lodrin-convert"))
+    ap.add_argument("page", nargs="?", default=str(ROOT / "build-web/lodrin.html"))
+    ap.add_argument("convert", nargs="?", default=str(ROOT / "build/lodrin-convert"))
     ap.add_argument("--screenshot", default=str(ROOT / "build-web/page.png"))
     ap.add_argument("--work")
     a = ap.parse_args()
