@@ -194,7 +194,7 @@ def main():
     ap.add_argument("--screenshot", default=str(ROOT / "build-web/page.png"))
     ap.add_argument("--work")
     a = ap.parse_args()
-    convert, page = pathlib.Path(a.convert), pathlib.Path(a.page)
+    convert, page = pathlib.Path(a.convert).resolve(), pathlib.Path(a.page).resolve()
     for p in (convert, page):
         if not p.exists():
             sys.exit(f"page_test: {p} is missing (build it first)")
