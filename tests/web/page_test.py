@@ -283,12 +283,32 @@ def main():
         drawn = browser.el("picture-state").get_attribute("data-points")
         expect(drawn == str(points), f"the picture shows {drawn} points of {points}")
 
-        only_own_address(browser)
         pathlib.Path(a.screenshot).parent.mkdir(parents=True, exist_ok=True)
         browser.el("picture").location_once_scrolled_into_view
         browser.d.save_screenshot(a.screenshot)
 
-        # 5. The same page from a static web server: the same download, still no other address.
+        # 5. 300,000 points: the bar moves while the worker converts (a step per 65,536 points), and
+        #    the bytes are the same.
+        big = work / "many.gcp"
+        with open(big, "w", newline="") as f:
+            for i in range(300_000):
+                f.write(f"P{i}\t{'No' if i % 7 == 0 else 'Yes'}\t{i % 977}.5\t{i % 661}.25\t"
+                        f"{500000 + (i * 7919) % 100000}.125\t{6100000 + (i * 104729) % 100000}.5\t{i % 300}.75\r\n")
+        browser.give([big])
+        moves_before = int(browser.el("page-state").get_attribute("data-moves") or 0)
+        status, out, err = browser.convert()
+        moves = int(browser.el("page-state").get_attribute("data-moves") or 0) - moves_before
+        n_status, n_out, n_err, n_files = native(convert, [big], ["--verbose"], work / "native5")
+        expect(status == n_status == 0, f"300,000 points: status {status}, lodrin-convert's {n_status}")
+        name, data = browser.download(browser.newest_link())
+        compare_outputs("300,000 points", unpack(name, data), n_files)
+        same_messages("300,000 points", out, n_out)
+        expect(moves >= 3, f"300,000 points: the progress bar moved {moves} times")
+        checks["cases"] += 1
+
+        only_own_address(browser)
+
+        # 6. The same page from a static web server: the same download, still no other address.
         server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
                                   cwd=page.resolve().parent, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
