@@ -263,18 +263,30 @@ def main():
         # 4. The fit and its report (when this lodrin-convert fits): the points, the residuals CSV
         #    and the report as lodrin-convert's; the picture shows every point.
         if has_fit:
-            browser.give(gcp)
+            # A scan's points: pixel and line to map X and Y, with a few decimetres of error, one
+            # point disabled.
+            fit = work / "scan.gcp"
+            with open(fit, "w", newline="") as f:
+                for i in range(12):
+                    px, py = 100 + 350 * (i % 4) + 7 * i, 80 + 420 * (i // 4)
+                    x = 512000 + 0.5 * px + 0.01 * py + 0.3 * ((i * 37) % 5 - 2)
+                    y = 6123000 - 0.5 * py + 0.01 * px + 0.2 * ((i * 53) % 7 - 3)
+                    f.write(f"S{i}\t{'No' if i == 5 else 'Yes'}\t{px:.3f}\t{py:.3f}\t{x:.3f}\t{y:.3f}\t0.000\r\n")
+            browser.give([fit])
             browser.set_options(fit="affine", to="csv")
             status, out, err = browser.convert()
             n_status, n_out, n_err, n_files = native(
-                convert, gcp, ["--to", "csv", "--verbose", "--fit", "affine", "--report-csv", "control_points-residuals.csv"],
+                convert, [fit], ["--to", "csv", "--verbose", "--fit", "affine", "--report-csv", "scan-residuals.csv"],
                 work / "native4")
-            expect(status == n_status, f"fit: status {status}, lodrin-convert's {n_status}")
-            if n_files:
-                name, data = browser.download(browser.newest_link())
-                compare_outputs("fit", unpack(name, data), n_files)
+            expect(status == n_status == 0, f"fit: status {status}, lodrin-convert's {n_status} {n_err}")
+            name, data = browser.download(browser.newest_link())
+            compare_outputs("fit", unpack(name, data), n_files)
             same_messages("fit", out + err, n_out + n_err)
+            expect(browser.el("picture-state").get_attribute("data-arrows") == "11", "fit: not one arrow per enabled point")
             checks["cases"] += 1
+            browser.give(gcp)
+            browser.set_options(fit="", to="shp")
+            browser.convert()
         else:
             browser.give(gcp)
             browser.set_options(to="shp")
@@ -295,6 +307,7 @@ def main():
                 f.write(f"P{i}\t{'No' if i % 7 == 0 else 'Yes'}\t{i % 977}.5\t{i % 661}.25\t"
                         f"{500000 + (i * 7919) % 100000}.125\t{6100000 + (i * 104729) % 100000}.5\t{i % 300}.75\r\n")
         browser.give([big])
+        browser.set_options(fit="")
         moves_before = int(browser.el("page-state").get_attribute("data-moves") or 0)
         status, out, err = browser.convert()
         moves = int(browser.el("page-state").get_attribute("data-moves") or 0) - moves_before
