@@ -72,8 +72,8 @@ double ReadExact(const char* first, std::size_t length) {
 // closest text of p digits that does.
 // The form: with the digits d1...dn and the decimal exponent e (value = d1.d2...dn * 10^e),
 // "%e" takes n + (n > 1) + 2 + max(2, digits of |e|) characters, "%f" max(n, e + 1) + (n > e + 1)
-// for e >= 0 and 1 + 1 + (-e - 1) + n for e < 0; the shorter wins, "%f" on a tie. "%f" shows the
-// digits with zeros after them up to the point, not the exact value's further digits.
+// for e >= 0 and 1 + 1 + (-e - 1) + n for e < 0; the shorter wins, "%f" on a tie. A whole number
+// in "%f" shows its exact digits, as many as the shortest digits and their zeros, and closer.
 char* WriteShortestChars(char* first, double value) {
   if (!std::isfinite(value)) return NotFinite(first, value);
   char* p = first;
@@ -110,7 +110,8 @@ char* WriteShortestChars(char* first, double value) {
       ++upExponent;
     }
     char upText[kTextRoom];
-    const int upLength = std::snprintf(upText, sizeof upText, "%.*se%d", count, up, upExponent);
+    // The digits as a whole number: d1...dn e(exponent - n + 1).
+    const int upLength = std::snprintf(upText, sizeof upText, "%.*se%d", count, up, upExponent - (count - 1));
     if (ReadExact(upText, static_cast<std::size_t>(upLength)) == magnitude) {
       std::memcpy(digits, up, static_cast<std::size_t>(count));
       exponent = upExponent;
@@ -124,8 +125,13 @@ char* WriteShortestChars(char* first, double value) {
   const int fixedLength =
       exponent >= 0 ? std::max(count, exponent + 1) + (count > exponent + 1 ? 1 : 0) : 2 + (-exponent - 1) + count;
   if (fixedLength <= scientificLength) {
+    if (exponent >= count - 1) {
+      // A whole number (every double from 2^53 up is one, and below that the digits name one
+      // exactly): its exact digits, as long as the shortest digits with zeros and closer.
+      return Print(p, "%.*f", 0, magnitude);
+    }
     if (exponent >= 0) {
-      for (int i = 0; i <= exponent; ++i) *p++ = i < count ? digits[i] : '0';
+      for (int i = 0; i <= exponent; ++i) *p++ = digits[i];
       if (count > exponent + 1) {
         *p++ = '.';
         for (int i = exponent + 1; i < count; ++i) *p++ = digits[i];
