@@ -353,6 +353,7 @@ web_case() {
     run web module "$r" "$units" "$work/web/module" survey.shp survey.shx survey.DBF -- \
       env NODE_PATH=/usr/share/nodejs node "$here/web_run.mjs" "$module" "$work/web/survey.gcp"
   done
+  echo "  web: the last round's $(grep -h 'conversion call' "$work/web/module/.log" || echo 'conversion call: -') in the module"
   if [ -f "$work/web/module/survey.shp" ]; then
     check "web module survey.shp/.shx = native's" shp_same "$work/web/module/survey.shp" "$work/web/native/survey.shp"
     check "web module survey.DBF = native's (its date aside)" \
