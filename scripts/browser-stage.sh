@@ -18,9 +18,12 @@ build="build-web"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 phase "web build (emscripten $(em++ --version | head -n 1 | sed 's/.* \([0-9][0-9.]*\) .*/\1/'))"
+# emcmake names the command it runs on stderr: the log is shown only when configuring fails.
+configure_log=$(mktemp /tmp/lodrin-web-configure.XXXXXX)
+trap 'rm -f "$configure_log"' EXIT
 # -O2: a module within a small factor of the native speed, built in a fraction of -O3's time.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON >/dev/null
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 [ "${1:-}" = "--build-only" ] && exit 0
 

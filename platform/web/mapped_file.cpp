@@ -1,14 +1,17 @@
 // The web build's MappedFile. The in-memory file system has no pages to map: the "view" is a
-// copy of the whole file read into a block of memory at MapView. Nothing else can shorten a
-// file while it is read (the module is the only writer), so the view is never unguarded.
+// copy of the whole file read into a block of memory at MapView, and once it is there ReadAt
+// copies from it rather than from the file again. Nothing else can shorten a file while it is
+// read (the module is the only writer), so the view is never unguarded.
 #include "platform/mapped_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/common/file_calls.h"
@@ -84,6 +87,28 @@ int MappedFile::MapView(bool /*populate*/) {
   return 0;
 }
 
+int MappedFile::Map(const std::string& path) {
+  if (int rc = OpenFile(path)) return rc;
+  if (int rc = CreateMapping()) return rc;
+  return MapView();
+}
+
+std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
+  std::size_t done = 0;
+  if (data_ != nullptr) {
+    if (offset < size_) {
+      done = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size_ - offset));
+      std::memcpy(into.data(), data_ + offset, done);
+    }
+    return done;
+  }
+  // A failed read keeps what came before it, like a short one.
+  if (fd_ >= 0) (void)detail::ReadAt(fd_, into.data(), into.size(), offset, done);
+  // Bytes that the file had when it was opened are missing now: it was shortened.
+  if (done < into.size() && offset + into.size() <= size_) changed_ = true;
+  return done;
+}
+
 bool MappedFile::Changed() const noexcept { return changed_; }
 
 void MappedFile::Release() noexcept {
@@ -93,6 +118,7 @@ void MappedFile::Release() noexcept {
   }
   changed_ = false;
   mapping_ready_ = false;
+  mapping_ = nullptr;  // there is no mapping object besides the copy
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
