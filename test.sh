@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build with warnings as
 # errors, a sanitizer build (ASan + UBSan, leak detection on), short fuzz runs when clang is
-# present, and the Windows stage (scripts/windows-stage.sh: a mingw-w64 cross build whose tests
-# and programs run under Wine). LODRIN_FUZZ_SECONDS sets the length of each fuzz run (0 skips
-# them). ./test.sh --windows runs the Windows stage alone.
+# present, the Windows stage (scripts/windows-stage.sh: a mingw-w64 cross build whose tests
+# and programs run under Wine) and the browser stage (scripts/browser-stage.sh: the WebAssembly
+# module under node and the page in headless Chromium). LODRIN_FUZZ_SECONDS sets the length of
+# each fuzz run (0 skips them). ./test.sh --windows runs the Windows stage alone, ./test.sh
+# --browser the browser stage.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ "${1:-}" = "--windows" ]; then
   exec scripts/windows-stage.sh
 fi
+if [ "${1:-}" = "--browser" ]; then
+  exec scripts/browser-stage.sh
+fi
 source scripts/deps.sh
 # Every stage's packages in one install: the Windows stage then finds its own already there.
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
 started=$SECONDS
 stage() { echo "== $1 ($((SECONDS - started)) s)"; }
 
@@ -70,4 +75,6 @@ if ! wait "$windows_build"; then
 fi
 rm -f "$windows_build_log"
 scripts/windows-stage.sh
+stage "browser stage"
+scripts/browser-stage.sh
 echo "All test stages passed in $((SECONDS - started)) s after the installs."

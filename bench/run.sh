@@ -13,12 +13,16 @@
 #   BENCH_PEERS    peers to run: any of shapelib ogr2ogr pyshp                   default shapelib ogr2ogr
 #                  (pyshp is never the fastest and takes long: GCP -> shape ~8 s or more per run)
 #   BENCH_CASES    cases to run: any of startup shp2gcp-lines shp2gcp-points gcp2shp sync points
-#                  fit (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
+#                  fit web (startup = lodrin alone on a one-line GCP file: its fixed cost; sync =
 #                  lodrin-convert on the GCP file without and with --sync; points =
 #                  lodrin-convert from the GCP file to a QGIS .points file and back; fit =
 #                  lodrin-convert --fit poly3 --report-only on the first 100,000 points of the
-#                  GCP file, with its report of a line per point on stdout)
-#                                                                                default all seven
+#                  GCP file, with its report of a line per point on stdout; web =
+#                  the GCP file to a point set by the web module under node, file in and
+#                  outputs out included, against the native lodrin-convert: within 3 times)
+#                                                                                default all eight
+#   BENCH_WEB_MODULE the web module for the web case (built by
+#                  scripts/browser-stage.sh --build-only when missing)    default build-web/lodrin.js
 #   BENCH_BUILD    build folder in which lodrin is built (configured if missing)  default build
 #   BENCH_LODRIN   the program to time (then nothing is built)                   default BENCH_BUILD/lodrin
 #   BENCH_NO_BUILD set to 1 to use the program as it is, without building it
@@ -36,7 +40,7 @@ scale=${BENCH_SCALE:-1}
 rounds=${BENCH_ROUNDS:-5}
 data_root=${BENCH_DATA:-$here/data}
 peers=${BENCH_PEERS:-shapelib ogr2ogr}
-cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync points fit}
+cases=${BENCH_CASES:-startup shp2gcp-lines shp2gcp-points gcp2shp sync points fit web}
 build=${BENCH_BUILD:-$root/build}
 lodrin=${BENCH_LODRIN:-$build/lodrin}
 python=/usr/bin/python3
@@ -353,6 +357,40 @@ fit_case() {
     test "$(grep -c '^S[0-9]* ' "$work/fit/lodrin/.log")" -eq "$units" -a ! -e "$work/fit/lodrin/fit.shp"
 }
 
+# The web module under node (as the page's worker runs it: the file into its memory, the
+# conversion, the outputs out) against the native lodrin-convert, interleaved: the same outputs,
+# and at most 3 times the native time (tools.py table checks the ratio).
+web_case() {
+  local r convert module units=$gcp_lines
+  convert=$(dirname "$lodrin")/lodrin-convert
+  module=${BENCH_WEB_MODULE:-$root/build-web/lodrin.js}
+  [ -x "$convert" ] || { echo "== web: $convert does not exist; skipped"; return 0; }
+  if [ ! -f "$module" ] && [ -z "${BENCH_WEB_MODULE:-}" ]; then
+    "$root/scripts/browser-stage.sh" --build-only >"$work/.web-build.log" 2>&1 ||
+      { echo "== web: the module did not build (see $work/.web-build.log); skipped"; return 0; }
+  fi
+  command -v node >/dev/null || { echo "== web: node is missing; skipped"; return 0; }
+  echo "== web: survey.gcp, $units points -> point set, web module under node vs native, $rounds rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    stage "$work/web/native" survey.gcp
+    run web native "$r" "$units" "$work/web/native" survey.shp survey.shx survey.DBF -- "$convert" survey.gcp
+    # The module's input lies outside its folder: what appears there are its outputs.
+    stage "$work/web/module"
+    ln -f "$data/survey.gcp" "$work/web/survey.gcp" 2>/dev/null || cp "$data/survey.gcp" "$work/web/survey.gcp"
+    run web module "$r" "$units" "$work/web/module" survey.shp survey.shx survey.DBF -- \
+      env NODE_PATH=/usr/share/nodejs node "$here/web_run.mjs" "$module" "$work/web/survey.gcp"
+  done
+  echo "  web: the last round's $(grep -h 'conversion call' "$work/web/module/.log" || echo 'conversion call: -') in the module"
+  if [ -f "$work/web/module/survey.shp" ]; then
+    check "web module survey.shp/.shx = native's" shp_same "$work/web/module/survey.shp" "$work/web/native/survey.shp"
+    check "web module survey.DBF = native's (its date aside)" \
+      cmp <(tail -c +5 "$work/web/module/survey.DBF") <(tail -c +5 "$work/web/native/survey.DBF")
+  else
+    failures=$((failures + 1))
+    echo "  FAILED: the web module wrote no survey.shp (its output: $(head -c 300 "$work/web/module/.log" | tr '\n' ' '))"
+  fi
+}
+
 echo "lodrin: $lodrin; scale $scale; peers: $peers; inputs: $data"
 has "$cases" startup && startup_case
 has "$cases" shp2gcp-lines && shp2gcp_case shp2gcp-lines lines "$line_vertices"
@@ -361,6 +399,7 @@ has "$cases" gcp2shp && gcp2shp_case
 has "$cases" sync && sync_case
 has "$cases" points && points_case
 has "$cases" fit && fit_case
+has "$cases" web && web_case
 check_rounds
 
 echo

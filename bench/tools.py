@@ -66,6 +66,10 @@ TARGET_RATIO = 0.10
 TARGET_BYTES = {"shp2gcp": 130, "gcp2shp": 40}
 
 
+# The web module under node may take this many times the native program's time.
+WEB_RATIO = 3.0
+
+
 def table(path, scale="1"):
     rows = {}
     order = []
@@ -110,6 +114,15 @@ def table(path, scale="1"):
             rate = "%.0f" % (n / med) if med > 0 and n > 1 else "-"
             print(fmt % (case, tool, len(runs), "%.3f" % med, "%.2f" % cpu, rate, "%.1f" % (rss / 1024.0),
                          "%.0f" % (rss * 1024.0 / n) if n > 1 else "-", ratio))
+        if case == "web":
+            # The web module against the native program on the same conversion.
+            if "native" in medians and "module" in medians:
+                ratio = medians["module"] / medians["native"]
+                ok_ratio = ratio <= WEB_RATIO
+                missed += not ok_ratio
+                print("  web: module %.3f s, native %.3f s: %.2f times (target <= %.0f) %s" % (
+                    medians["module"], medians["native"], ratio, WEB_RATIO, "met" if ok_ratio else "MISSED"))
+            continue
         if case == "sync":
             # Not a comparison with peers: what --sync adds to the same conversion.
             if "plain" in medians and "sync" in medians:

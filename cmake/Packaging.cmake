@@ -1,8 +1,8 @@
 # The packages: both programs as the install rules of app/qt/window.cmake (or
 # app/win32/window.cmake) and app/cli/convert_cli.cmake place them. `cpack -G DEB` in a built
 # tree makes the Debian package; `cpack -G ZIP` in a Windows build makes
-# lodrin-<version>-win64.zip, one folder with both programs and a short usage text, and the
-# target `installer` the Windows installer.
+# lodrin-<version>-win64.zip, one folder with both programs, a short usage text and the web page
+# when it is built, and the target `installer` the Windows installer.
 include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME "lodrin")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -65,4 +65,11 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
 endif()
+# The web page (lodrin.html: lodrin-convert in one HTML file that works offline) goes in with
+# the documentation of both packages when it has been built: the emscripten build writes it
+# (build-web/lodrin.html, see the README), which this build cannot make itself. OPTIONAL: a tree
+# without a built page packages without it.
+set(LODRIN_WEB_PAGE "${PROJECT_SOURCE_DIR}/build-web/lodrin.html" CACHE FILEPATH
+  "The built web page to install with the documentation, when it exists at packaging time")
+install(FILES ${LODRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME lodrin.html OPTIONAL)
 include(CPack)

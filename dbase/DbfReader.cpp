@@ -8,6 +8,7 @@
 
 #include "dbase/DbfLayout.h"
 #include "platform/fs.h"
+#include "platform/number_chars.h"
 #include "support/helpers.h"
 
 namespace lodrin {
@@ -264,7 +265,8 @@ std::string_view DbfTable::Text(std::int64_t record, int field, std::string& buf
       if (blank) return {};
       const double value = ReadLEDouble(at);
       if (!std::isfinite(value)) return {};
-      buffer.assign(text, std::to_chars(text, text + sizeof text, value).ptr);
+      static_assert(sizeof text >= platform::kMaxShortestChars);
+      buffer.assign(text, platform::WriteShortestChars(text, value));
       return buffer;
     }
     case 'Y': {  // currency: a 64-bit integer of ten-thousandths, shown with its 4 decimals

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/PointStream.h"
+#include "support/portable.h"
 
 namespace lodrin::fuzz {
 
@@ -25,7 +26,7 @@ struct OwnedPoint {
   std::array<std::uint64_t, 5> bits{};  // imageX, imageY, mapX, mapY, mapZ
   bool operator==(const OwnedPoint&) const = default;
 
-  double Value(std::size_t i) const { return std::bit_cast<double>(bits[i]); }
+  double Value(std::size_t i) const { return BitCopy<double>(bits[i]); }
   // The point as a sink takes it; its name refers to this point's.
   ControlPoint View() const { return {name, enabled, Value(0), Value(1), Value(2), Value(3), Value(4)}; }
 };
@@ -64,7 +65,7 @@ inline Read ReadToEnd(PointSource& source, const std::string& path, const Reader
       const double values[5] = {p.imageX, p.imageY, p.mapX, p.mapY, p.mapZ};
       for (std::size_t i = 0; i < 5; ++i) {
         if (!std::isfinite(values[i])) std::abort();
-        owned.bits[i] = std::bit_cast<std::uint64_t>(values[i]);
+        owned.bits[i] = BitCopy<std::uint64_t>(values[i]);
       }
       if (source.Done() > source.Total()) std::abort();
     }

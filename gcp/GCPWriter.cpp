@@ -7,6 +7,7 @@
 
 #include "gcp/GCPList.h"
 #include "gcp/NumberText.h"
+#include "support/portable.h"
 
 namespace lodrin {
 
@@ -50,7 +51,7 @@ char* CopyShort(char* p, std::string_view text) {
 
 // A tab and the value right-aligned with spaces to width (longer text stands whole).
 char* PutValue(char* p, double value, int decimals, std::size_t width) {
-  if (width == kGcpValueWidth && decimals == kGcpDecimals && std::bit_cast<std::uint64_t>(value) == 0) {
+  if (width == kGcpValueWidth && decimals == kGcpDecimals && BitCopy<std::uint64_t>(value) == 0) {
     // +0.0, as the image coordinates of converted points always are.
     std::memcpy(p, "\t     0.000", 1 + kGcpValueWidth);
     return p + 1 + kGcpValueWidth;
@@ -102,7 +103,7 @@ bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const Gcp
   widthZ_ = ValueWidth(decimalsZ_);
   indented_ = list.Indented;
   block_ = kFirstWriteBlock;
-  buffer_ = std::make_unique_for_overwrite<char[]>(BufferRoom(block_));
+  buffer_ = UninitializedArray<char>(BufferRoom(block_));
   used_ = 0;
   try {
     file_.Create(path);
@@ -187,7 +188,7 @@ void TGCPWriter::Flush() {
   used_ = 0;
   if (block_ < kWriteBlock) {
     block_ *= 2;
-    buffer_ = std::make_unique_for_overwrite<char[]>(BufferRoom(block_));
+    buffer_ = UninitializedArray<char>(BufferRoom(block_));
   }
 }
 

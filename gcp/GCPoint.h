@@ -15,6 +15,7 @@
 
 #include "support/ControlPoint.h"
 #include "support/TObject.h"
+#include "support/portable.h"
 
 namespace lodrin {
 
@@ -48,7 +49,7 @@ class CompactName {
     const std::size_t n = text.size();
     if (n > UINT32_MAX) throw std::length_error("name too long");
     if (n > kInline) {
-      auto heap = std::make_unique_for_overwrite<char[]>(n);
+      auto heap = UninitializedArray<char>(n);
       std::memcpy(heap.get(), text.data(), n);
       release();
       char* owned = heap.release();

@@ -562,7 +562,7 @@ bool GdalOptionFileSink::Put(const ControlPoint& point) {
   ++points_;
   if (!namesLost_) {
     char digits[24];
-    namesLost_ = point.name != std::string_view(digits, WriteDecimal(digits, points_));
+    namesLost_ = point.name != std::string_view(digits, static_cast<std::size_t>(WriteDecimal(digits, points_) - digits));
   }
   Add("-gcp");
   for (std::size_t k = 0; k < 4; ++k) {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/number_chars.h"
+#include "support/portable.h"
+
 namespace lodrin {
 
 namespace {
@@ -116,22 +119,23 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   // Both digit runs may be empty ("." or "-e5"): such a text holds the value 0.
   if (intBegin == intEnd && fracBegin == fracEnd) return zero;
 
-  // std::from_chars reads the unsigned part; it wants '.' as the mark.
+  // The exact reader (std::from_chars where the library has it) takes the unsigned part; it
+  // wants '.' as the mark.
   const std::string_view body = text.substr(intBegin);
   double value = 0.0;
   std::from_chars_result result{};
   if (hasMark && mark == ',') {
     std::string copy(body);
     copy[intEnd - intBegin] = '.';
-    result = std::from_chars(copy.data(), copy.data() + copy.size(), value);
+    result = platform::ReadDoubleChars(copy.data(), copy.data() + copy.size(), value);
     if (result.ec == std::errc() && result.ptr != copy.data() + copy.size()) return defaultValue;
   } else {
-    result = std::from_chars(body.data(), body.data() + body.size(), value);
+    result = platform::ReadDoubleChars(body.data(), body.data() + body.size(), value);
     if (result.ec == std::errc() && result.ptr != body.data() + body.size()) return defaultValue;
   }
   // Out of range: a value too large for a double gives the default, as an invalid text does,
   // so that a number read from text is never an infinity; one too small keeps what it rounds to
-  // (a signed zero here; from_chars gives the subnormals itself).
+  // (a signed zero here; the reader gives the subnormals itself).
   if (result.ec == std::errc::result_out_of_range) {
     if (LeadingExponent(text, intBegin, intEnd, fracBegin, fracEnd, exponent) > 0) return defaultValue;
     value = 0.0;
@@ -268,7 +272,7 @@ alignas(64) constexpr std::array<std::uint32_t, 1000> kPointThree = MakePointThr
 // (whole parts of 10^8 and more included), infinities and NaNs.
 [[gnu::always_inline]] inline bool SplitThree(double value, bool& negative, std::uint32_t& whole,
                                               std::uint32_t& thousandths) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = BitCopy<std::uint64_t>(value);
   negative = (bits >> 63) != 0;
   const int k = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
   if (k < 26) return false;  // 2^27 and more, infinities, NaNs
@@ -323,7 +327,7 @@ alignas(64) constexpr std::array<std::uint32_t, 1000> kPointThree = MakePointThr
 // infinities, NaNs and magnitudes beyond the exact 64-bit path. Inlined with a constant
 // `decimals`, the scaling has constant factors.
 [[gnu::always_inline]] inline bool ScaledValue(double value, int decimals, bool& negative, std::uint64_t& scaled) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = BitCopy<std::uint64_t>(value);
   negative = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
@@ -355,7 +359,7 @@ char* WriteFixed(char* first, double value, int decimals) {
   std::uint64_t scaled = 0;
   if (!(three ? ScaledValue(value, 3, negative, scaled) : ScaledValue(value, decimals, negative, scaled))) {
     // Infinities, NaNs and magnitudes beyond the exact 64-bit path.
-    return std::to_chars(first, first + kMaxFixedChars, value, std::chars_format::fixed, decimals).ptr;
+    return platform::WriteFixedChars(first, value, decimals);
   }
   char* p = first;
   *p = '-';
@@ -795,7 +799,7 @@ std::string FormatGeneral(double value) {
   if (value == 0.0) return "0";
   // d.dddddddddddddde±x: the value rounded to 15 significant digits.
   char buffer[40];
-  const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+  const char* end = platform::WriteScientificChars(buffer, value, 14);
   std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);

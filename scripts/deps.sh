@@ -5,6 +5,10 @@ TEST_PACKAGES=(clang libclang-rt-14-dev shapelib libshp-dev gdal-bin python3 pyt
 # The Windows stage: the mingw-w64 cross compilers, GoogleTest's sources, Wine and makensis.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool
   x11-utils python3 python3-pyshp nsis)
+# The browser stage: Debian's emscripten (with the node modules its tools load), node for the
+# module's tests, headless Chromium with its driver for the page's, and pyshp for test inputs.
+BROWSER_PACKAGES=(cmake ninja-build g++ python3 python3-pyshp emscripten nodejs node-acorn chromium chromium-driver
+  python3-selenium)
 
 ensure_packages() {
   local missing=()

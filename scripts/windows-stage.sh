@@ -367,6 +367,15 @@ for name in lodrin.exe lodrin-convert.exe README.txt; do
   grep -q "/$name\$" <<<"$contents" || fail "$zip holds no $name"
 done
 echo "$zip: $(tr '\n' ' ' <<<"$contents")"
+# The web page, when the browser stage has built it, rides along as it is.
+if [ -f build-web/lodrin.html ]; then
+  /usr/bin/python3 - "$zip" build-web/lodrin.html <<'PY' || fail "$zip holds no lodrin.html equal to build-web/lodrin.html"
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+page = [n for n in z.namelist() if n.endswith("/lodrin.html")]
+sys.exit(0 if page and z.read(page[0]) == open(sys.argv[2], "rb").read() else 1)
+PY
+fi
 # README.txt: Windows line ends, every option of lodrin-convert, the README's own example.
 readme=$(/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); sys.stdout.buffer.write(z.read(next(n for n in z.namelist() if n.endswith("/README.txt"))))' "$zip")
 [ "$(grep -c $'\r$' <<<"$readme")" -eq "$(wc -l <<<"$readme")" ] || fail "README.txt has lines without CR LF"

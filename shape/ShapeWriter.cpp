@@ -12,6 +12,7 @@
 
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
+#include "gcp/NumberText.h"
 #include "platform/byte_file.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
@@ -99,9 +100,14 @@ std::string_view FitNameField(std::string_view name) {
 
 std::size_t ImageFieldText(double value, char* text) {
   if (!std::isfinite(value)) return 0;
-  const auto [last, ec] =
-      std::to_chars(text, text + kImageFieldLength, value, std::chars_format::fixed, kImageFieldDecimals);
-  return ec == std::errc() ? static_cast<std::size_t>(last - text) : 0;
+  // The fixed writer of the GCP file: std::to_chars' fixed text, from digit tables for the
+  // common magnitudes.
+  static_assert(kImageFieldDecimals <= kMaxDecimals);
+  char buffer[kMaxFixedChars];
+  const auto length = static_cast<std::size_t>(WriteFixed(buffer, value, kImageFieldDecimals) - buffer);
+  if (length > kImageFieldLength) return 0;
+  std::memcpy(text, buffer, length);
+  return length;
 }
 
 std::uint64_t SetContent::RecordBytes() const noexcept { return kRecordHeaderBytes + contentBytes; }
@@ -208,7 +214,8 @@ class TableRows {
     } else {
       char number[16];
       const auto recordNumber = static_cast<std::int32_t>(i + 1);
-      name_field_.PutString(std::string_view(number, std::to_chars(number, number + sizeof number, recordNumber).ptr));
+      name_field_.PutString(std::string_view(
+          number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, recordNumber).ptr - number)));
     }
     if (content_.withColumns) {
       std::memcpy(record_.data() + layout_.usedAt, content_.used[i] != 0 ? "Yes" : "No ", kUsedFieldLength);

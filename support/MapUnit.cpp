@@ -1,4 +1,5 @@
 #include "support/MapUnit.h"
+#include "support/portable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ bool TMap::ReadValue(std::uint32_t i, double& value) const {
       // Always in stored (little-endian) order.
       const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
                               std::uint32_t{b[3]} << 24;
-      value = static_cast<double>(std::bit_cast<float>(u));
+      value = static_cast<double>(BitCopy<float>(u));
       break;
     }
     default:

@@ -1,4 +1,5 @@
 #include "support/RLMap.h"
+#include "support/portable.h"
 
 #include <algorithm>
 #include <bit>
@@ -83,7 +84,7 @@ bool TReadLine::WindowFrom(std::uint64_t offset, std::uint64_t size) {
   if (offset >= window_begin_ && offset < window_begin_ + window_size_) return true;
   // A small file needs no more window than itself (a large block costs a mapping of its own).
   const auto capacity = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size));
-  if (!window_) window_ = std::make_unique_for_overwrite<std::byte[]>(capacity);
+  if (!window_) window_ = UninitializedArray<std::byte>(capacity);
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset));
   window_begin_ = offset;
   window_size_ = ReadAt(offset, std::span<std::byte>(window_.get(), want));

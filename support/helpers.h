@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/portable.h"
+
 namespace lodrin {
 
 // One point fetched from a shape file; 0 in every field its record type does not hold.
@@ -122,7 +124,7 @@ inline double ReadLEDouble(const std::byte* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native == std::endian::big) v = ByteSwap(v);
-  return std::bit_cast<double>(v);
+  return BitCopy<double>(v);
 }
 inline void WriteLE32(std::byte* p, std::int32_t value) {
   auto v = static_cast<std::uint32_t>(value);
@@ -135,7 +137,7 @@ inline void WriteBE32(std::byte* p, std::int32_t value) {
   std::memcpy(p, &v, 4);
 }
 inline void WriteLEDouble(std::byte* p, double value) {
-  auto v = std::bit_cast<std::uint64_t>(value);
+  auto v = BitCopy<std::uint64_t>(value);
   if constexpr (std::endian::native == std::endian::big) v = ByteSwap(v);
   std::memcpy(p, &v, 8);
 }

@@ -5,6 +5,12 @@
 
 namespace lodrin::cli {
 
+namespace {
+ProgressObserver g_observer = nullptr;
+}  // namespace
+
+void SetProgressObserver(ProgressObserver observer) { g_observer = observer; }
+
 std::string ProgressLine(std::string_view name, std::uint64_t done, std::uint64_t total, int barWidth) {
   done = std::min(done, total);
   const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
@@ -29,6 +35,7 @@ ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::string name)
 ProgressBar::~ProgressBar() { Clear(); }
 
 void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
+  if (g_observer != nullptr) g_observer(done, total);
   if (!enabled_ || total <= kProgressMinPoints) return;
   const int percent = static_cast<int>(std::min(done, total) * 100 / total);
   if (percent == lastPercent_) return;

@@ -15,6 +15,11 @@ inline constexpr std::uint64_t kProgressMinPoints = 2'000'000;
 // The text of one bar: "name [#####.....]  50%" with barWidth marks; done is capped at total.
 std::string ProgressLine(std::string_view name, std::uint64_t done, std::uint64_t total, int barWidth);
 
+// Someone else following every file's progress as well (the web page's bar): called with each
+// Update, whether or not a bar is drawn. None by default.
+using ProgressObserver = void (*)(std::uint64_t done, std::uint64_t total);
+void SetProgressObserver(ProgressObserver observer);
+
 class ProgressBar {
  public:
   // Draws nothing unless enabled (stderr is a terminal and output is not quiet).

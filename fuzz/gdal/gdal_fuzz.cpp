@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool crsLost = lodrin::fuzz::HoldsControlCharacter(srs);
   std::vector<OwnedPoint> expected = read.points;
   for (OwnedPoint& p : expected)
-    if (p.bits[4] == std::bit_cast<std::uint64_t>(-0.0)) p.bits[4] = 0;  // GDAL would take -0 for an option
+    if (p.bits[4] == lodrin::BitCopy<std::uint64_t>(-0.0)) p.bits[4] = 0;  // GDAL would take -0 for an option
   std::vector<lodrin::ReportItem> report;
   const Read again = lodrin::fuzz::WriteAndReadBack<lodrin::GdalOptionFileSink, lodrin::GdalOptionFileSource>(
       read.points, read.coordinateSystem, output, kRules, report);

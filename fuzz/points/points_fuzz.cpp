@@ -31,7 +31,7 @@ Read ReadAll(const std::string& path) {
   const Read read = lodrin::fuzz::ReadFile<lodrin::QgisPointsSource>(path, kRules);
   if (!lodrin::fuzz::NamedByRunningNumbers(read.points)) std::abort();
   for (const OwnedPoint& p : read.points)
-    if (p.Value(4) != 0 || p.bits[1] == std::bit_cast<std::uint64_t>(-0.0)) std::abort();
+    if (p.Value(4) != 0 || p.bits[1] == lodrin::BitCopy<std::uint64_t>(-0.0)) std::abort();
   return read;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/common/file_calls.h"
 #include "platform/common/io_hooks_internal.h"
 #include "platform/io_hooks.h"
+#include "support/portable.h"
 
 namespace lodrin::platform {
 
@@ -90,7 +91,7 @@ int ByteFile::Write(std::span<const std::byte> data) {
     std::size_t capacity = buf_capacity_ != 0 ? buf_capacity_ : kFirstBuffer;
     while (capacity < need) capacity *= 2;
     capacity = std::min(capacity, kBufferCapacity);
-    auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+    auto grown = lodrin::UninitializedArray<std::byte>(capacity);
     if (buf_size_ != 0) std::memcpy(grown.get(), buf_.get(), buf_size_);
     buf_ = std::move(grown);
     buf_capacity_ = capacity;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cli/cli_batch.h"
@@ -264,6 +265,27 @@ TEST(CliProgress, DrawsOnlyWhenEnabledAndBig) {
   const std::string blank(ProgressLine("big.shp", 0, 1, 40).size(), ' ');
   EXPECT_EQ(text, "\r" + ProgressLine("big.shp", 0, 1, 40) + "\r" + ProgressLine("big.shp", 1, 2, 40) + "\r" +
                       ProgressLine("big.shp", 1, 1, 40) + "\r" + blank + "\r");
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> g_observed;
+
+// The web page's bar follows every update, also of a small file and without a terminal, and
+// the native bar draws the same as without an observer.
+TEST(CliProgress, ObserverSeesEveryUpdate) {
+  g_observed.clear();
+  SetProgressObserver([](std::uint64_t done, std::uint64_t total) { g_observed.emplace_back(done, total); });
+  EXPECT_EQ(Drawn(false, 10), "");
+  const std::string text = Drawn(true, kProgressMinPoints + 2);
+  SetProgressObserver(nullptr);
+  const std::uint64_t big = kProgressMinPoints + 2;
+  EXPECT_EQ(g_observed, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                            {0, 10}, {5, 10}, {6, 10}, {10, 10}, {0, big}, {big / 2, big}, {big / 2 + 1, big}, {big, big}}));
+  const std::string blank(ProgressLine("big.shp", 0, 1, 40).size(), ' ');
+  EXPECT_EQ(text, "\r" + ProgressLine("big.shp", 0, 1, 40) + "\r" + ProgressLine("big.shp", 1, 2, 40) + "\r" +
+                      ProgressLine("big.shp", 1, 1, 40) + "\r" + blank + "\r");
+  g_observed.clear();
+  Drawn(false, 10);
+  EXPECT_TRUE(g_observed.empty());  // removed again
 }
 
 }  // namespace

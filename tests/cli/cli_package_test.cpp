@@ -95,6 +95,15 @@ TEST(CliPackage, DebianPackageHoldsBothProgramsAndConverts) {
   EXPECT_EQ(licence.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
   for (const char* field : {"\nUpstream-Name: lodrin\n", "\nFiles: *\n", "\nCopyright: ", "\nLicense: "})
     EXPECT_NE(licence.find(field), std::string::npos) << field;
+  // The web page goes in with the documentation, byte for byte, when a built one is there.
+  const fs::path builtPage = LODRIN_WEB_PAGE_PATH;
+  const fs::path packagedPage = root / "usr/share/doc/lodrin/lodrin.html";
+  if (fs::exists(builtPage)) {
+    ASSERT_TRUE(fs::exists(packagedPage)) << "no lodrin.html beside the documentation";
+    EXPECT_EQ(ReadBytes(packagedPage.string()), ReadBytes(builtPage.string()));
+  } else {
+    EXPECT_FALSE(fs::exists(packagedPage)) << "a web page in the package, though none is built";
+  }
   // Every program and module is stripped: no symbol table, no debug information.
   for (const auto& file : fs::recursive_directory_iterator(root)) {
     if (!file.is_regular_file()) continue;
