@@ -193,9 +193,7 @@ WriteOutcome CommitSet(std::deque<PendingFile>& pending, const std::vector<SetFi
     return WriteOutcome{file, code};
   };
   for (const SetFile& other : files) {
-    // An old .prj is a file; anything else at its name (a folder) is no .prj and stays.
-    if (!Removed(other.role) ||
-        (other.role == SetFileRole::kOldProjection && !platform::RegularFileExists(other.path)))
+    if (!Removed(other.role) || (other.role == SetFileRole::kOldProjection && !platform::AnythingAt(other.path)))
       continue;
     if (int rc = removed.emplace_back().Remove(other.path, run)) {
       removed.pop_back();

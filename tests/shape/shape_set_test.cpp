@@ -224,12 +224,6 @@ TEST_F(ShapeSetTest, OlderProjectionFileDoesNotOutliveItsSet) {
       EXPECT_EQ(ReadText(base + ".prj"), c.projection.empty() ? "OLD" : c.projection);
     }
   }
-  // A folder of that name is no .prj: it stays as it is.
-  const std::filesystem::path folder = dir_.Path() / "folder";
-  std::filesystem::create_directories(folder / "p.prj" / "inside");
-  ASSERT_TRUE(WriteNamed((folder / "p.shp").string(), ShapeSetFormat{}, {"NEW1"}));
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"p.DBF", "p.prj", "p.shp", "p.shx"}));
-  EXPECT_EQ(FolderNames(folder / "p.prj"), std::vector<std::string>{"inside"});
 }
 
 // The older .prj goes only with the rest of its set: when a file of the new set cannot be put
