@@ -145,6 +145,21 @@ PointFormat DefaultTarget(PointFormat from) {
 
 bool SameFormat(PointFormat from, PointFormat to) { return from == to; }
 
+bool StatesCoordinateSystem(PointFormat format) {
+  switch (format) {
+    case PointFormat::kShp:
+    case PointFormat::kPoints:
+    case PointFormat::kGdal:
+    case PointFormat::kGdalXml:
+    case PointFormat::kOdm:
+      return true;
+    case PointFormat::kGcp:
+    case PointFormat::kCsv:
+      break;
+  }
+  return false;
+}
+
 std::string_view OutputEnding(PointFormat to) { return RowOf(to).ending; }
 
 // A file name that is nothing but a double extension (".aux.xml") keeps it but for the last

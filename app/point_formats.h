@@ -45,6 +45,8 @@ PointFormat DefaultTarget(PointFormat from);
 // Whether writing `to` from `from` would only copy a file into its own format (refused).
 // GDAL XML to an option file is a conversion.
 bool SameFormat(PointFormat from, PointFormat to);
+// Whether a source of the format can state a coordinate system.
+bool StatesCoordinateSystem(PointFormat format);
 
 // What an output's name ends in: .gcp, .shp, .points, .gcps.txt, .gcp_list.txt, .csv.
 std::string_view OutputEnding(PointFormat to);

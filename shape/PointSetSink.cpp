@@ -16,6 +16,7 @@ PointSetSink::PointSetSink(std::string path, ShapeSetFormat format)
 std::vector<std::string> PointSetSink::OutputFiles() const {
   std::vector<std::string> paths;
   for (SetFile& file : ShapeSetFiles(path_, format_)) paths.push_back(std::move(file.path));
+  if (format_.prjPath.empty()) paths.push_back(ReplaceExtension(path_, ".prj"));
   return paths;
 }
 

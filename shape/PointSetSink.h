@@ -1,7 +1,6 @@
 // A point shape file set as the sink of a conversion: every point becomes one Point record
 // (TShapeFile's write state), written with its table, and a .prj when the format names one or
-// the source states its coordinate system as WKT, once all points are in. A set written
-// without a .prj removes an older one of its name, which would describe other points.
+// the source states its coordinate system as WKT, once all points are in.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@ class PointSetSink final : public PointSink {
   PointSetSink(std::string path, ShapeSetFormat format);
 
   // The set's files; without a projection file in the format also the .prj, which the source's
-  // coordinate system may give and which is removed otherwise (an older set's).
+  // coordinate system may give.
   std::vector<std::string> OutputFiles() const override;
   bool KeepsAllFields() const override { return format_.keepNames || format_.z || format_.allColumns; }
   // Reads the projection file the format names, so that a wrong name fails before any input.

@@ -273,11 +273,6 @@ enum class SetFileRole : std::uint8_t {
   kProjection,  // .prj, when the format names a projection file
   kCodePage,    // .cpg, naming the code page of the table's names, when it keeps names
   kOtherTable,  // the base name's tables in other letter cases, which a write removes
-  // The .prj of a set written without one (the format names no projection file and the
-  // source gave no WKT), which a write removes so that it does not describe the new points.
-  // ShapeSetFiles lists it whenever the format names no projection file: a source may give
-  // the set a .prj, and either way the write replaces or removes what stands there.
-  kOldProjection,
 };
 
 struct SetFile {
@@ -287,7 +282,7 @@ struct SetFile {
 
 // The files WriteFiles writes or removes for path with format, one row of the set's table
 // each (ShapeSet.cpp): in the order they are written, the base name's other tables right after
-// the table, and the .prj in its place whether it is written or removed.
+// the table.
 std::vector<SetFile> ShapeSetFiles(const std::string& path, const ShapeSetFormat& format);
 // The path of the file of a role in files; empty when it has none.
 std::string PathOfRole(const std::vector<SetFile>& files, SetFileRole role);

@@ -89,24 +89,16 @@ constexpr SetFileRow kSetFileRows[] = {
 const SetFileRow& RowOf(SetFileRole role) {
   for (const SetFileRow& row : kSetFileRows)
     if (row.role == role) return row;
-  return kSetFileRows[0];  // not reached: every role but the removed files' has a row
+  return kSetFileRows[0];  // not reached: every role but kOtherTable has a row
 }
-
-// Whether a write removes the file of the role rather than writing it.
-bool Removed(SetFileRole role) { return role == SetFileRole::kOtherTable || role == SetFileRole::kOldProjection; }
 
 // The files of a set at path written with format, in the rows' order, the base name's other
 // tables right after the table. projection says whether the set has a .prj: for ShapeSetFiles
 // when the format names a projection file, for a write when it was given the .prj's bytes
-// (none when that file is the set's own .prj, which then stays as it is). A set without one
-// whose format names no projection file has the old .prj in that place, which a write removes.
+// (none when that file is the set's own .prj, which then stays as it is).
 std::vector<SetFile> FilesOfSet(const std::string& path, const ShapeSetFormat& format, bool projection) {
   std::vector<SetFile> files;
   for (const SetFileRow& row : kSetFileRows) {
-    if (row.role == SetFileRole::kProjection && !projection && format.prjPath.empty()) {
-      files.push_back({SetFileRole::kOldProjection, ReplaceExtension(path, row.extension)});
-      continue;
-    }
     if (!row.inSet(format, projection)) continue;
     if (row.role != SetFileRole::kTable) {
       files.push_back({row.role, ReplaceExtension(path, row.extension)});
@@ -172,11 +164,10 @@ bool TooLarge(const SetContent& content) {
 }
 
 // Puts the written files in place in commit order. First the file committed last is marked
-// complete, and the base name's other tables (roads.Dbf beside roads.dbf) and the old .prj of
-// a set written without one are moved aside, so that the set keeps one table and no .prj of
-// other points. When a file cannot replace its final name, the files replaced so far and the
-// files moved aside are put back, in the reverse order, so that any earlier set of that name
-// stays as it was. A run killed meanwhile leaves its complete temporaries,
+// complete and the base name's other tables (roads.Dbf beside roads.dbf) are moved aside, so
+// that the set keeps one table. When a file cannot replace its final name, the files replaced
+// so far and the tables moved aside are put back, in the reverse order, so that any earlier
+// set of that name stays as it was. A run killed meanwhile leaves its complete temporaries,
 // from which the next write of that set finishes it (see platform::RemoveLeftovers).
 WriteOutcome CommitSet(std::deque<PendingFile>& pending, const std::vector<SetFile>& files,
                        const platform::ReplacementRun& run) {
@@ -193,8 +184,7 @@ WriteOutcome CommitSet(std::deque<PendingFile>& pending, const std::vector<SetFi
     return WriteOutcome{file, code};
   };
   for (const SetFile& other : files) {
-    if (!Removed(other.role) || (other.role == SetFileRole::kOldProjection && !platform::AnythingAt(other.path)))
-      continue;
+    if (other.role != SetFileRole::kOtherTable) continue;
     if (int rc = removed.emplace_back().Remove(other.path, run)) {
       removed.pop_back();
       return undo(other.path, rc);
@@ -216,7 +206,7 @@ WriteOutcome WriteSet(const std::vector<SetFile>& files, const SetContent& conte
   const PointSetWriter writer(content);
   std::deque<PendingFile> pending;
   for (const SetFile& file : files) {
-    if (Removed(file.role)) continue;
+    if (file.role == SetFileRole::kOtherTable) continue;
     PendingFile& written = pending.emplace_back(file);
     if (int rc = written.replacement.Begin(file.path, run)) return {file.path, rc};
     if (int rc = (writer.*written.row.write)(written.replacement.TempPath())) return {file.path, rc};

@@ -160,12 +160,15 @@ std::vector<std::string> InputsOf(const Job& job) {
   return {job.input};
 }
 
-// A point set's .prj counts as an output, with --prj or without: the source's coordinate system
-// may give it, and a set written without one removes an older .prj of its name.
+// A point set written from a source that may state a coordinate system may get a .prj from it
+// (without --prj): the .prj counts as an output, whether or not the source states one.
 std::vector<std::string> OutputsOf(const Job& job) {
   if (!job.error.empty() || job.output.empty()) return {};
   if (job.to != PointFormat::kShp) return {job.output};
-  return PathsOf(ShapeSetFiles(job.output, job.shape));
+  std::vector<std::string> outputs = PathsOf(ShapeSetFiles(job.output, job.shape));
+  if (job.shape.prjPath.empty() && StatesCoordinateSystem(job.from))
+    outputs.push_back(ReplaceExtension(job.output, ".prj"));
+  return outputs;
 }
 
 std::vector<std::string> AllOutputsOf(const Job& job) {

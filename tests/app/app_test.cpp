@@ -445,9 +445,8 @@ TEST_F(CommandLineTest, RuleTable) {
 }
 
 // The files a conversion would replace, as the question names them: for a GCP file the set's
-// shape file, index, .prj (which the set, written without one, removes) and every letter case
-// of its table; for a shape file its GCP file. Another set's files and a folder of the name do
-// not count.
+// shape file, index and every letter case of its table; for a shape file its GCP file. A
+// .prj, another set's files and a folder of the name do not count.
 TEST_F(CommandLineTest, ExistingOutputsAndTheQuestion) {
   std::filesystem::create_directory(File("sub"));
   for (const char* name : {"sub/cp.gcp", "sub/cp.shp", "sub/cp.DBF", "sub/cp.dbf", "sub/cp.Dbf", "sub/cp.prj",
@@ -461,13 +460,13 @@ TEST_F(CommandLineTest, ExistingOutputsAndTheQuestion) {
   };
 #ifdef _WIN32
   // The file system ignores letter case: the three spellings are one file.
-  const std::vector<std::string> cpSet{"cp.shp", "cp.prj", "cp.DBF"};
-  const std::string cpQuestion = "cp.shp, cp.prj and cp.DBF exist. Replace them?";
-  const std::string cpQuestionWithIndex = "cp.shp, cp.shx, cp.prj and cp.DBF exist. Replace them?";
+  const std::vector<std::string> cpSet{"cp.shp", "cp.DBF"};
+  const std::string cpQuestion = "cp.shp and cp.DBF exist. Replace them?";
+  const std::string cpQuestionWithIndex = "cp.shp, cp.shx and cp.DBF exist. Replace them?";
 #else
-  const std::vector<std::string> cpSet{"cp.shp", "cp.prj", "cp.DBF", "cp.Dbf", "cp.dbf"};
-  const std::string cpQuestion = "cp.shp, cp.prj, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
-  const std::string cpQuestionWithIndex = "cp.shp, cp.shx, cp.prj, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
+  const std::vector<std::string> cpSet{"cp.shp", "cp.DBF", "cp.Dbf", "cp.dbf"};
+  const std::string cpQuestion = "cp.shp, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
+  const std::string cpQuestionWithIndex = "cp.shp, cp.shx, cp.DBF, cp.Dbf and cp.dbf exist. Replace them?";
 #endif
   const Case cases[] = {
       {"sub/cp.gcp", cpSet, cpQuestion},

@@ -160,12 +160,13 @@ TEST(CliFormatPlan, DirectionOnlyForTheWindowsConversions) {
   EXPECT_EQ(PlanFile("a.shp", options).direction, Direction::kNone);
 }
 
-// A point set's .prj is among the outputs the guards count: a source's coordinate system may
-// give it, and a set written without one (a .gcp or CSV source states none) removes an older
-// .prj of its name; --prj names the .prj once.
+// A point set written from a source that may state a coordinate system may get a .prj from it:
+// the guards count it among the outputs. A .gcp or CSV source states none; --prj names the .prj
+// once.
 TEST(CliFormatPlan, FilesReadAndWritten) {
   Options options;
   options.target = Target::kShp;
+  const std::vector<std::string> set = {"d/a.shp", "d/a.shx", "d/a.DBF"};
   const std::vector<std::string> setWithPrj = {"d/a.shp", "d/a.shx", "d/a.DBF", "d/a.prj"};
   for (const char* file : {"d/a.points", "d/a.vrt", "d/a.aux.xml"}) {
     SCOPED_TRACE(file);
@@ -173,8 +174,8 @@ TEST(CliFormatPlan, FilesReadAndWritten) {
     EXPECT_EQ(InputsOf(job), std::vector<std::string>{file});
     EXPECT_EQ(OutputsOf(job), setWithPrj);
   }
-  EXPECT_EQ(OutputsOf(PlanFile("d/a.csv", options)), setWithPrj);
-  EXPECT_EQ(OutputsOf(PlanFile("d/a.gcp", options)), setWithPrj);
+  EXPECT_EQ(OutputsOf(PlanFile("d/a.csv", options)), set);
+  EXPECT_EQ(OutputsOf(PlanFile("d/a.gcp", options)), set);
   options.from = PointFormat::kOdm;
   EXPECT_EQ(OutputsOf(PlanFile("d/a.txt", options)), setWithPrj);
   options.shape.prjPath = "utm.prj";

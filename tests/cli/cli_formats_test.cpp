@@ -342,46 +342,6 @@ TEST_F(CliFormats, PassedOverIsWarnedAndRefusedUnderStrict) {
   EXPECT_TRUE(Exists("opts.gcp"));
 }
 
-// A point set written without a coordinate system removes an older .prj of its name, which
-// would describe other points: whatever the source, when it states none. --no-clobber counts
-// that .prj as an output, and a .prj named in the call is never removed.
-TEST_F(CliFormats, SetWithoutCoordinateSystemRemovesAnOlderPrj) {
-  const struct {
-    const char* input;
-    const char* text;
-    const char* stem;
-    const char* points;  // as -v counts them
-  } cases[] = {
-      {"survey.gcp", kSurvey, "survey", "4 points"},
-      {"plain.csv", "x,y\n1,2\n", "plain", "1 point"},
-      {"nocrs.points", "mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n1,2,3,-4,1,0,0,0\n", "nocrs", "1 point"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const std::string prj = std::string(c.stem) + ".prj";
-    WriteText(Work(c.input), c.text);
-    WriteText(Work(prj), kUtm33);
-    ProcessResult r = Run({"-n", "--to", "shp", c.input});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "lodrin-convert: " + std::string(c.input) + ": not converted: its output " + prj +
-                         " already exists (--no-clobber)\n");
-    r = Run({"--to", "shp", c.input, prj});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.find("lodrin-convert: " + std::string(c.input) + ": not converted: its output " + prj +
-                         " would overwrite the input " + prj + "\n"),
-              0u)
-        << r.err;
-    EXPECT_EQ(ReadText(Work(prj)), kUtm33);
-    EXPECT_FALSE(Exists(std::string(c.stem) + ".shp"));
-
-    r = Run({"-v", "--to", "shp", c.input});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.find(std::string(c.input) + " -> " + c.stem + ".shp (replaced): " + c.points), 0u) << r.out;
-    EXPECT_TRUE(Exists(std::string(c.stem) + ".shp"));
-    EXPECT_FALSE(Exists(prj));
-  }
-}
-
 // The batch's refusals for the new formats: a .txt without --from, a file into its own format,
 // an OpenDroneMap target without an image, an output that is the input, --no-clobber.
 TEST_F(CliFormats, RefusalsOfTheBatch) {

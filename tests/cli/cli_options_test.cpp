@@ -226,7 +226,7 @@ TEST(CliPlan, FilesReadAndWritten) {
   EXPECT_EQ(OutputsOf(shape), (std::vector<std::string>{"d/a.gcp"}));
   const Job gcp = PlanFile("d/a.gcp", Options{});
   EXPECT_EQ(InputsOf(gcp), (std::vector<std::string>{"d/a.gcp"}));
-  EXPECT_EQ(OutputsOf(gcp), (std::vector<std::string>{"d/a.shp", "d/a.shx", "d/a.DBF", "d/a.prj"}));
+  EXPECT_EQ(OutputsOf(gcp), (std::vector<std::string>{"d/a.shp", "d/a.shx", "d/a.DBF"}));
   const Job refused = PlanFile("d/a.txt", Options{});
   EXPECT_EQ(InputsOf(refused), (std::vector<std::string>{"d/a.txt"}));
   EXPECT_TRUE(OutputsOf(refused).empty());

@@ -66,9 +66,8 @@ ShapeSetFormat KeepingNames() {
   return format;
 }
 
-// The files of a set by format: the window's three, the .prj (written when a projection file
-// is named, otherwise written or removed as the source's coordinate system gives one), the
-// .cpg when names are kept; each other table right after the table.
+// The files of a set by format: the window's three, the .prj when a projection file is named,
+// the .cpg when names are kept; each other table right after the table.
 TEST_F(ShapeSetTest, FilesFollowTheFormat) {
   ShapeSetFormat prj;
   prj.prjPath = "wgs84.prj";
@@ -82,10 +81,10 @@ TEST_F(ShapeSetTest, FilesFollowTheFormat) {
     ShapeSetFormat format;
     std::vector<SetFileRole> roles;
   } cases[] = {
-      {"the window's set", ShapeSetFormat{}, {R::kMain, R::kIndex, R::kTable, R::kOldProjection}},
-      {"Z and columns", zColumns, {R::kMain, R::kIndex, R::kTable, R::kOldProjection}},
+      {"the window's set", ShapeSetFormat{}, {R::kMain, R::kIndex, R::kTable}},
+      {"Z and columns", zColumns, {R::kMain, R::kIndex, R::kTable}},
       {"a projection", prj, {R::kMain, R::kIndex, R::kTable, R::kProjection}},
-      {"names", KeepingNames(), {R::kMain, R::kIndex, R::kTable, R::kOldProjection, R::kCodePage}},
+      {"names", KeepingNames(), {R::kMain, R::kIndex, R::kTable, R::kCodePage}},
       {"names and a projection", both, {R::kMain, R::kIndex, R::kTable, R::kProjection, R::kCodePage}},
   };
   for (const auto& c : cases) {
@@ -100,12 +99,10 @@ TEST_F(ShapeSetTest, FilesFollowTheFormat) {
   }
   testing::WriteText(File("pts.Dbf"), "x");
   const std::vector<SetFile> files = ShapeSetFiles(File("pts.shp"), KeepingNames());
-  ASSERT_EQ(files.size(), 6u);
+  ASSERT_EQ(files.size(), 5u);
   EXPECT_EQ(files[3].role, SetFileRole::kOtherTable);
   EXPECT_EQ(files[3].path, File("pts.Dbf"));
-  EXPECT_EQ(files[4].role, SetFileRole::kOldProjection);
-  EXPECT_EQ(files[4].path, File("pts.prj"));
-  EXPECT_EQ(files[5].role, SetFileRole::kCodePage);
+  EXPECT_EQ(files[4].role, SetFileRole::kCodePage);
 }
 
 // GDAL reads "UTF-8" and the numbers of the Windows code pages; "ANSI 1252" it would not.
@@ -193,61 +190,6 @@ TEST_F(ShapeSetTest, CodePageFailuresKeepTheEarlierSet) {
     EXPECT_EQ(file.WriteErrorFile(), base + c.failing);
     EXPECT_EQ(before(), earlier);
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"p.DBF", "p.cpg", "p.shp", "p.shx"}));
-  }
-}
-
-// A set written without a .prj removes an older one of its name, which would describe other
-// points; a set written with one replaces it; a projection file that is the set's own .prj
-// stays as it is.
-TEST_F(ShapeSetTest, OlderProjectionFileDoesNotOutliveItsSet) {
-  const struct {
-    const char* name;
-    bool ownProjectionFile;  // the format names the set's own .prj as its projection file
-    std::string projection;  // the .prj's bytes given to the write
-    std::vector<std::string> files;
-  } cases[] = {
-      {"no coordinate system", false, "", {"p.DBF", "p.shp", "p.shx"}},
-      {"a coordinate system", false, "NEW", {"p.DBF", "p.prj", "p.shp", "p.shx"}},
-      {"its own projection file", true, "", {"p.DBF", "p.prj", "p.shp", "p.shx"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::filesystem::path folder = dir_.Path() / c.name;
-    std::filesystem::create_directory(folder);
-    const std::string base = (folder / "p").string();
-    ASSERT_TRUE(WriteNamed(base + ".shp", ShapeSetFormat{}, {"OLD"}, "OLD"));
-    ShapeSetFormat format;
-    if (c.ownProjectionFile) format.prjPath = base + ".prj";
-    ASSERT_TRUE(WriteNamed(base + ".shp", format, {"NEW1", "NEW2"}, c.projection));
-    EXPECT_EQ(FolderNames(folder), c.files);
-    if (c.files.size() == 4) {
-      EXPECT_EQ(ReadText(base + ".prj"), c.projection.empty() ? "OLD" : c.projection);
-    }
-  }
-}
-
-// The older .prj goes only with the rest of its set: when a file of the new set cannot be put
-// in place, the earlier set stays whole, its .prj included.
-TEST_F(ShapeSetTest, FailedWriteKeepsTheOlderProjectionFile) {
-  for (const char* failing : {".DBF", ".shx", ".shp"}) {
-    SCOPED_TRACE(failing);
-    const std::filesystem::path folder = dir_.Path() / (std::string("fail") + failing);
-    std::filesystem::create_directory(folder);
-    const std::string base = (folder / "p").string();
-    ASSERT_TRUE(WriteNamed(base + ".shp", ShapeSetFormat{}, {"OLD"}, "OLD"));
-    const auto before = [&] {
-      std::vector<std::vector<std::uint8_t>> bytes;
-      for (const char* ext : {".shp", ".shx", ".DBF", ".prj"}) bytes.push_back(testing::ReadBytes(base + ext));
-      return bytes;
-    };
-    const auto earlier = before();
-    platform::SetIoFaultHook([failing](platform::IoStep step, const std::string& path) {
-      return step == platform::IoStep::kRename && IsFileOf(path, failing) ? ENOSPC : 0;
-    });
-    EXPECT_FALSE(WriteNamed(base + ".shp", ShapeSetFormat{}, {"NEW1", "NEW2"}));
-    platform::SetIoFaultHook(nullptr);
-    EXPECT_EQ(before(), earlier);
-    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"p.DBF", "p.prj", "p.shp", "p.shx"}));
   }
 }
 
