@@ -121,7 +121,7 @@ TEST(CliFitOptions, Planning) {
   r = ParseCommandLine({"--fit", "affine", "--world-file", "a.tfw", "a.gcp"});
   job = PlanFile("a.gcp", r.options);
   EXPECT_EQ(job.output, "a.shp");
-  EXPECT_EQ(AllOutputsOf(job), (std::vector<std::string>{"a.shp", "a.shx", "a.DBF", "a.prj", "a.tfw"}));
+  EXPECT_EQ(AllOutputsOf(job), (std::vector<std::string>{"a.shp", "a.shx", "a.DBF", "a.tfw"}));
   // A shape set holds image coordinates only in its table.
   r = ParseCommandLine({"--fit", "affine", "a.shp"});
   EXPECT_EQ(PlanFile("a.shp", r.options).error,
