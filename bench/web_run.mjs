@@ -1,28 +1,45 @@
-// The bench's web case: runs the module under node as the page's worker would on one file:
-// the file read into the module's memory, lodrin-convert ARGS there, the outputs written out
-// to the current folder. The exit status is lodrin-convert's; the time of the conversion call
-// alone goes to stderr.
-//   node bench/web_run.mjs MODULE.js FILE ARGS...
+// The bench's web case: runs the module under node on one file, lodrin-convert ARGS there,
+// with the outputs in the current folder. As the page's worker runs it (the default): the file
+// put into the module's memory, the outputs written out from the module's in-memory files.
+// With --disk: on node's own files (NODEFS), the input read and the outputs written where they
+// are, as the native program does. The exit status is lodrin-convert's; the time of the
+// conversion call alone goes to stderr.
+//   node bench/web_run.mjs [--disk] MODULE.js FILE ARGS...
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const [modulePath, file, ...args] = process.argv.slice(2);
+const disk = process.argv[2] === '--disk';
+const [modulePath, file, ...args] = process.argv.slice(disk ? 3 : 2);
 const LodrinModule = createRequire(import.meta.url)(path.resolve(modulePath));
 const m = await LodrinModule({ print: (s) => console.log(s), printErr: (s) => console.error(s) });
 m.FS.mkdirTree('/work');
+let input = `/work/${path.basename(file)}`;
+if (disk) {
+  m.FS.mount(m.FS.filesystems.NODEFS, { root: process.cwd() }, '/work');
+  m.FS.mkdirTree('/input');
+  m.FS.mount(m.FS.filesystems.NODEFS, { root: path.dirname(path.resolve(file)) }, '/input');
+  input = `/input/${path.basename(file)}`;
+} else {
+  // The file put into the module's memory (Module.putFile), read there straight from the disk.
+  const fd = fs.openSync(file, 'r');
+  const size = fs.fstatSync(fd).size;
+  m.putFile(input, size, (view) => {
+    for (let got = 0; got < size;) {
+      const n = fs.readSync(fd, view, got, size - got, got);
+      if (n <= 0) throw new Error(`${file} is shorter than it was`);
+      got += n;
+    }
+  });
+  fs.closeSync(fd);
+}
 m.FS.chdir('/work');
-// As the page has it from File.arrayBuffer(): a plain Uint8Array, which the in-memory file
-// takes over instead of copying it (canOwn).
-const bytes = fs.readFileSync(file);
-m.FS.writeFile(`/work/${path.basename(file)}`, new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length),
-  { canOwn: true });
 const before = new Set(m.FS.readdir('/work'));
 const t0 = performance.now();
-const status = m.lodrinConvert([...args, path.basename(file)]);
+const status = m.lodrinConvert([...args, input]);
 const seconds = (performance.now() - t0) / 1000;
-for (const name of m.FS.readdir('/work')) {
-  if (!before.has(name)) fs.writeFileSync(name, m.FS.readFile(`/work/${name}`));
+for (const name of disk ? [] : m.FS.readdir('/work')) {
+  if (!before.has(name)) fs.writeFileSync(name, m.fileBytes(`/work/${name}`));
 }
 console.error(`conversion call ${seconds.toFixed(3)} s`);
 process.exit(status);

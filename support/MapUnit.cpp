@@ -29,11 +29,15 @@ bool TMap::MapFile() {
   rc = file_.CreateMapping();
   last_error_ = static_cast<std::uint32_t>(rc);
   if (rc != 0) return false;
-  rc = file_.MapView(populate_);
-  last_error_ = static_cast<std::uint32_t>(rc);
-  if (rc != 0) return false;
   last_error_ = 0;
-  return true;
+  return defer_view_ || EnsureView();
+}
+
+bool TMap::EnsureView() {
+  if (file_.IsMapped()) return true;
+  const int rc = file_.MapView(populate_);
+  last_error_ = static_cast<std::uint32_t>(rc);
+  return rc == 0;
 }
 
 bool TMap::ReadValue(std::uint32_t i, double& value) const {

@@ -24,8 +24,9 @@ class TMap : public TObject {
 
   // NativeOrder := not value.
   void SetBigEndian(bool value) { native_order_ = !value; }
-  // Opens and maps the whole file; false with LastError set on failure. Access mode 1 and an
-  // empty name are refused without touching LastError.
+  // Opens and maps the whole file (or, with the view deferred, prepares its mapping); false
+  // with LastError set on failure. Access mode 1 and an empty name are refused without
+  // touching LastError.
   bool MapFile();
   // Element i as a 64-bit float; false and 0.0 beyond the end of the file or without a view.
   bool ReadValue(std::uint32_t i, double& value) const;
@@ -45,13 +46,20 @@ class TMap : public TObject {
   bool FileChanged() const noexcept { return file_.Changed(); }
 
  protected:
-  // The mapped bytes; empty before a successful MapFile.
+  // The mapped bytes; empty before a successful MapFile (or EnsureView, with the view deferred).
   std::span<const std::byte> View() const noexcept { return file_.Bytes(); }
   // File bytes from offset copied with the system's read call (see MappedFile::ReadAt).
   std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept { return file_.ReadAt(offset, into); }
-  // Whether MapFile maps every page at once; a reader that copies the file piece by piece
+  // Maps the view when MapFile deferred it; true once there is one, else false with LastError
+  // set.
+  bool EnsureView();
+  // Whether the view maps every page at once; a reader that copies the file piece by piece
   // turns it off.
   bool populate_ = true;
+  // Whether MapFile leaves the view to EnsureView: a reader that copies the file piece by piece
+  // and needs the view only now and then. Where a view is a copy of the whole file (the web
+  // build), most files are then never copied at all.
+  bool defer_view_ = false;
 
  private:
   std::string file_name_;

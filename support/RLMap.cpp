@@ -14,12 +14,18 @@ TReadLine::TReadLine(const std::string& fileName)
         return fileName;
       }(),
            element_type::kUnsignedByte, 0, false) {
-  populate_ = false;  // lines are read through the window of NextLineView
+  // Lines are read through the window of NextLineView; the view only for a line longer than
+  // the window, or after a failed read.
+  populate_ = false;
+  defer_view_ = true;
   if (!MapFile()) throw EReadLineError("Open read error");
+  // A file larger than this system's memory can address could never be viewed whole.
+  if (FileSize() > SIZE_MAX) throw EReadLineError("Open read error");
   Reset();
 }
 
 std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
+  (void)EnsureView();  // without one, every byte reads as the end
   const auto view = View();
   if (position_ < INT64_MAX) ++position_;
   c = static_cast<std::uint64_t>(position_) < view.size()
@@ -92,30 +98,41 @@ bool TReadLine::WindowFrom(std::uint64_t offset, std::uint64_t size) {
 }
 
 bool TReadLine::TextAfterEndSignal() const noexcept {
-  const auto bytes = View();
   if (position_ < 0) return false;
-  for (auto k = static_cast<std::uint64_t>(position_) + 1; k < bytes.size(); ++k) {
-    const auto c = std::to_integer<char>(bytes[static_cast<std::size_t>(k)]);
-    if (c != '\r' && c != '\n' && c != kEndSignal) return true;
+  // Read, not viewed: the view is only there for long lines.
+  std::byte piece[4096];
+  for (auto k = static_cast<std::uint64_t>(position_) + 1; k < FileSize();) {
+    const std::size_t got = ReadAt(k, piece);
+    if (got == 0) return false;
+    for (std::size_t i = 0; i < got; ++i) {
+      const auto c = std::to_integer<char>(piece[i]);
+      if (c != '\r' && c != '\n' && c != kEndSignal) return true;
+    }
+    k += got;
   }
   return false;
 }
 
 bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
-  const auto view = View();
-  const auto* data = reinterpret_cast<const char*>(view.data());
-  const std::size_t size = view.size();
+  const auto size = static_cast<std::size_t>(FileSize());
   const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
   // The file is read piece by piece into a window with the system's read call rather than
   // through the view: the first touch of every page of a large view costs more than the copy.
-  // A line that does not fit in the window, or a failed read, is read from the view.
-  const char* begin = data + start;
+  // A line that does not fit in the window, or a failed read, is read from the view, which is
+  // mapped then.
+  const auto fromView = [&] {
+    if (!EnsureView()) throw EReadLineError("Read error");
+    return reinterpret_cast<const char*>(View().data()) + start;
+  };
+  const char* begin = nullptr;
   std::size_t rest = start < size ? size - start : 0;
   bool windowed = false;
   if (start < size && WindowFrom(start, size)) {
     begin = reinterpret_cast<const char*>(window_.get()) + (start - window_begin_);
     rest = static_cast<std::size_t>(window_begin_ + window_size_ - start);
     windowed = true;
+  } else if (rest > 0) {
+    begin = fromView();
   }
   joined_ = 0;
   if (rest == 0 || begin[0] == kEndSignal) {
@@ -137,7 +154,7 @@ bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
       length = ScanLine(begin, rest, crCount);
     }
     if (window_size_ == 0 || (length == rest && start + rest < size)) {
-      begin = data + start;
+      begin = fromView();
       rest = size - start;
       length = ScanLine(begin, rest, crCount);
     }

@@ -88,30 +88,6 @@ void Unguard(int slot) {
 
 }  // namespace
 
-MappedFile::~MappedFile() { Release(); }
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      mapping_ready_(std::exchange(other.mapping_ready_, false)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {
-  guard_ = std::exchange(other.guard_, -1);
-  changed_ = std::exchange(other.changed_, false);
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    fd_ = std::exchange(other.fd_, -1);
-    mapping_ready_ = std::exchange(other.mapping_ready_, false);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    changed_ = std::exchange(other.changed_, false);
-  }
-  return *this;
-}
-
 int MappedFile::OpenFile(const std::string& path) {
   Release();
   // O_NONBLOCK keeps a FIFO given as input from blocking the open; it is refused below.

@@ -1,9 +1,12 @@
-// The web build's MappedFile. The in-memory file system has no pages to map: the "view" is a
-// copy of the whole file read into a block of memory at MapView, and once it is there ReadAt
-// copies from it rather than from the file again. Nothing else can shorten a file while it is
-// read (the module is the only writer), so the view is never unguarded.
+// The web build's MappedFile. The in-memory file system has no pages to map. A file that the
+// front end put into the module's own memory (Module.putFile) is viewed where its bytes are;
+// any other is copied whole into a block of memory at MapView. Nothing else can shorten a file
+// while it is read (the module is the only writer), so the view is never unguarded. Once there
+// is a view, ReadAt copies from it: a copy inside the module's memory, not a call out to the
+// file system.
 #include "platform/mapped_file.h"
 
+#include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,36 +15,19 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "platform/common/file_calls.h"
 #include "platform/memory.h"
 
+namespace {
+
+// The address of the block of the module's memory that holds all of the open file fd's bytes,
+// or 0 (module_api.js).
+EM_JS(void*, lodrin_resident_block, (int fd), { return Module['lodrinResidentBlock'](fd); });
+
+}  // namespace
+
 namespace lodrin::platform {
-
-MappedFile::~MappedFile() { Release(); }
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      mapping_ready_(std::exchange(other.mapping_ready_, false)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {
-  guard_ = std::exchange(other.guard_, -1);
-  changed_ = std::exchange(other.changed_, false);
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    fd_ = std::exchange(other.fd_, -1);
-    mapping_ready_ = std::exchange(other.mapping_ready_, false);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    changed_ = std::exchange(other.changed_, false);
-  }
-  return *this;
-}
 
 int MappedFile::OpenFile(const std::string& path) {
   Release();
@@ -74,6 +60,12 @@ int MappedFile::MapView(bool /*populate*/) {
   if (!mapping_ready_) return EINVAL;
   if (size_ > SIZE_MAX) return ENOMEM;
   const auto size = static_cast<std::size_t>(size_);
+  // mapping_ marks a view of a block this object does not own.
+  if (void* resident = lodrin_resident_block(fd_)) {
+    data_ = static_cast<const std::byte*>(resident);
+    mapping_ = resident;
+    return 0;
+  }
   void* block = AllocateBlock(size);
   if (block == nullptr) return ENOMEM;
   auto* bytes = static_cast<std::byte*>(block);
@@ -85,12 +77,6 @@ int MappedFile::MapView(bool /*populate*/) {
   }
   data_ = bytes;
   return 0;
-}
-
-int MappedFile::Map(const std::string& path) {
-  if (int rc = OpenFile(path)) return rc;
-  if (int rc = CreateMapping()) return rc;
-  return MapView();
 }
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) const noexcept {
@@ -112,13 +98,11 @@ std::size_t MappedFile::ReadAt(std::uint64_t offset, std::span<std::byte> into) 
 bool MappedFile::Changed() const noexcept { return changed_; }
 
 void MappedFile::Release() noexcept {
-  if (data_ != nullptr) {
-    FreeBlock(const_cast<std::byte*>(data_), static_cast<std::size_t>(size_));
-    data_ = nullptr;
-  }
+  if (data_ != nullptr && mapping_ == nullptr) FreeBlock(const_cast<std::byte*>(data_), static_cast<std::size_t>(size_));
+  data_ = nullptr;
+  mapping_ = nullptr;
   changed_ = false;
   mapping_ready_ = false;
-  mapping_ = nullptr;  // there is no mapping object besides the copy
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

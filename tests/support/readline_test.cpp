@@ -175,6 +175,32 @@ TEST_F(ReadLineTest, LongLineReadsWhole) {
   EXPECT_EQ(Lines(text, 0), (std::vector<std::string>{std::string(5 << 20, 'x'), "end"}));
 }
 
+// Lines are read through a window: the whole file is viewed only for a line longer than the
+// window (where a view is a copy of the file, as in the web build, most files are never
+// copied), and what follows an end mark is found by reading too.
+TEST_F(ReadLineTest, ViewMappedOnlyForALineLongerThanTheWindow) {
+  std::string text;
+  while (text.size() < (std::size_t{3} << 20)) text += "P1\t1.5\t2.5\t3.5\t4.5\r\n";
+  WriteText(File("short.txt"), text + "\x1a\r\n\x1a");
+  TReadLine reader(File("short.txt"));
+  std::string_view line;
+  std::string scratch;
+  std::size_t count = 0;
+  while (reader.NextLineView(line, scratch)) ++count;
+  EXPECT_EQ(count, text.size() / 20);
+  EXPECT_FALSE(reader.IsMapped());
+  EXPECT_FALSE(reader.TextAfterEndSignal());
+
+  WriteText(File("long.txt"), text + std::string(1 << 20, 'y') + "\n\x1a\nz");
+  TReadLine longReader(File("long.txt"));
+  count = 0;
+  while (longReader.NextLineView(line, scratch)) ++count;
+  EXPECT_EQ(count, text.size() / 20 + 1);
+  EXPECT_EQ(line.size(), 0u);
+  EXPECT_TRUE(longReader.IsMapped());
+  EXPECT_TRUE(longReader.TextAfterEndSignal());
+}
+
 // The line scan takes eight bytes at a time from a window of the file read piece by piece:
 // lines of every length, with their LF, CR and byte 26 at every position of a word and across
 // the window's ends, and lines longer than the window, must split as the rules say.

@@ -46,7 +46,7 @@ function listModule(dir, prefix = '') {
     if (name === '.' || name === '..') continue;
     const full = dir + '/' + name;
     if (m.FS.isDir(m.FS.stat(full).mode)) for (const [k, v] of listModule(full, prefix + name + '/')) files.set(k, v);
-    else files.set(prefix + name, Buffer.from(m.FS.readFile(full)));
+    else files.set(prefix + name, Buffer.from(m.fileBytes(full)));
   }
   return files;
 }
@@ -76,9 +76,12 @@ function compare(group, name, files, args, { dirs = [], expectStatus } = {}) {
     fs.mkdirSync(path.join(nativeDir, dir), { recursive: true });
     m.FS.mkdirTree(`${moduleDir}/${dir}`);
   }
+  // Every other case has its inputs as the page puts them, in the module's memory (putFile);
+  // the rest as ordinary in-memory files: both ways of viewing a file are compared.
   for (const [file, bytes] of Object.entries(files)) {
     fs.writeFileSync(path.join(nativeDir, file), bytes);
-    m.FS.writeFile(`${moduleDir}/${file}`, bytes);
+    if (id % 2 === 0) m.putFile(`${moduleDir}/${file}`, bytes);
+    else m.FS.writeFile(`${moduleDir}/${file}`, bytes);
   }
   const run = spawnSync(native, args, { cwd: nativeDir, maxBuffer: 1 << 30 });
   out = [];
@@ -248,6 +251,41 @@ if (progressCalls === 0 || !lastProgress || lastProgress[0] !== lastProgress[1] 
   failures.push(`large: progress reported ${progressCalls} times, last ${JSON.stringify(lastProgress)}`);
 m.onProgress = undefined;
 compare('large', `${bigPoints} points to csv`, { 'big.gcp': bigText }, ['--to', 'csv', 'big.gcp'], { expectStatus: 0 });
+
+// Inputs in the module's memory (putFile) are freed once removed or replaced: over many rounds
+// of put, convert, remove, the module's memory stays as large as after the first.
+{
+  const text = Buffer.from(big.slice(0, 100000).join('\n') + '\n');
+  const dir = '/work/rounds';
+  m.FS.mkdirTree(dir);
+  m.FS.chdir(dir);
+  let firstCsv = null;
+  let heapAfterFirst = 0;
+  const problems = [];
+  for (let round = 0; round < 12; ++round) {
+    // Odd rounds remove the last round's input first; even rounds put the new one over it.
+    if (round % 2 === 1) m.FS.unlink(`${dir}/r.gcp`);
+    m.putFile(`${dir}/r.gcp`, text);
+    out = [];
+    err = [];
+    const status = m.lodrinConvert(['-q', '--to', 'csv', 'r.gcp']);
+    const csv = Buffer.from(m.fileBytes(`${dir}/r.csv`));
+    if (status !== 0 || err.length > 0) problems.push(`round ${round}: exit status ${status}, ${err.join(' ')}`);
+    if (round === 0) {
+      firstCsv = csv;
+      heapAfterFirst = m.HEAP8.length;
+    } else if (!csv.equals(firstCsv)) {
+      problems.push(`round ${round}: r.csv differs from the first round's`);
+    }
+    m.FS.unlink(`${dir}/r.csv`);
+  }
+  m.FS.chdir('/');
+  // Twelve kept copies of the 5 MB input would add 60 MB.
+  if (m.HEAP8.length > heapAfterFirst + (8 << 20))
+    problems.push(`the module's memory grew from ${heapAfterFirst} to ${m.HEAP8.length} bytes`);
+  counts['module files'] = 1;
+  if (problems.length > 0) failures.push(`module files: inputs put, converted and removed 12 times\n  ${problems.join('\n  ')}`);
+}
 
 const total = Object.values(counts).reduce((a, b) => a + b, 0);
 console.log(`node: ${total} cases against ${path.relative(process.cwd(), native)}: ` +
