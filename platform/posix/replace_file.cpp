@@ -1,9 +1,10 @@
-// POSIX: the temporary file is created with O_EXCL and O_NOFOLLOW (so it is never an existing
-// file or a link), and moved over the target with rename, which swaps the name in one step.
-// The new file takes the old one's mode, and its owner where the process may give it.
+// POSIX, and the web build over emscripten's in-memory files: the temporary file is created with
+// O_EXCL and O_NOFOLLOW (so it is never an existing file or a link), and moved over the target
+// with rename, which swaps the name in one step. The new file takes the old one's mode, and its
+// owner where the process may give it. The calls that differ between the two (other processes,
+// the file-size signal, links and syncing) are in each backend's replace_system.cpp.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +30,6 @@ const int kNotSupportedCode = ENOTSUP;
 const int kExistsCode = EEXIST;
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
-
-// A process that exists but belongs to another user answers EPERM: it runs.
-bool ProcessRunning(unsigned long id) {
-  const auto pid = static_cast<pid_t>(id);
-  if (pid <= 0 || static_cast<unsigned long>(pid) != id) return true;
-  return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-// A write beyond the file-size limit (ulimit -f) sends SIGXFSZ, which ends the process without
-// a word and leaves its temporaries; ignored, the write fails with EFBIG and is reported.
-void PrepareWrites() {
-  static const bool ignored = [] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
-}
 
 // Relative link texts count from the link's own folder.
 int ResolveLinks(const std::string& path, std::string& target) {
@@ -93,10 +77,6 @@ int CarryOver(const std::string& target, const std::string& temp, bool apply, bo
   return ::chmod(temp.c_str(), old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-bool HardLink(const std::string& existing, const std::string& name) {
-  return ::link(existing.c_str(), name.c_str()) == 0;
-}
-
 int MoveOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -113,23 +93,6 @@ int ListFolder(const std::string& dir, std::vector<std::string>& names) {
   }
   return 0;
 }
-
-namespace {
-int SyncPath(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  const int rc = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return rc;
-}
-}  // namespace
-
-// fsync needs no write access to the file: the new file may already have the old one's mode.
-int SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
-int SyncFolder(const std::string& dir) { return SyncPath(dir, O_RDONLY | O_DIRECTORY); }
 
 bool FolderWritable(const std::string& dir) {
   if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) return true;

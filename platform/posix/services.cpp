@@ -1,6 +1,6 @@
-// The clock, file tests, message texts and the terminal test.
+// The clock, file tests and message texts, on POSIX and in the web build (emscripten's C library
+// gives the same calls over its in-memory files). The terminal test is per backend: terminal.cpp.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -61,7 +61,5 @@ std::string SystemMessage(int code) {
 }
 
 unsigned AnsiCodePage() { return 65001; }
-
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace lodrin::platform
