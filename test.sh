@@ -28,24 +28,45 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 jobs=$(nproc)
 
+# The package test waits for the web page, which the packages take along: it runs once the web
+# build is done (the "packages" stage below), and in the normal build only.
+package_test='^CliPackage\.'
 run_build() {  # DIR CMAKE-ARGS...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$package_test")
 }
 
-# The Windows cross build runs beside the Linux stages at the lowest priority: it takes only the
-# processor time that their test runs leave idle, and the Windows stage then finds it built.
+# The Windows cross build and the web module build run beside the Linux stages at the lowest
+# priority: they take only the processor time that their test runs leave idle, and the later
+# stages then find them built. Each runs in its own session, so that it can be ended as a group;
+# that makes it a scheduling group of its own too (where the system groups sessions), whose
+# priority is then lowered as well.
+background() {  # LOG COMMAND...: starts COMMAND in the background; its pid is in $!
+  local log=$1
+  shift
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' background "$@" \
+    >"$log" 2>&1 </dev/null &
+}
+# Waits for a background build; on failure shows its log and ends the script.
+await() {  # PID LOG WHAT
+  if ! wait "$1"; then
+    cat "$2"
+    echo "$3 failed." >&2
+    exit 1
+  fi
+  rm -f "$2"
+}
 windows_build_log=$(mktemp /tmp/lodrin-windows-build.XXXXXX)
-# Its own session, so that it can be ended as a group; that makes it a scheduling group of its
-# own too (where the system groups sessions), whose priority is then lowered as well.
-setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 scripts/windows-stage.sh --build-only' \
-  >"$windows_build_log" 2>&1 </dev/null &
+background "$windows_build_log" scripts/windows-stage.sh --build-only
 windows_build=$!
-# A failing stage ends the script: the build (its own process group) ends with it.
-trap 'kill -- -"$windows_build" 2>/dev/null || true' EXIT
+web_build_log=$(mktemp /tmp/lodrin-web-build.XXXXXX)
+background "$web_build_log" scripts/browser-stage.sh --build-only
+web_build=$!
+# A failing stage ends the script: the builds (their own process groups) end with it.
+trap 'kill -- -"$windows_build" -"$web_build" 2>/dev/null || true' EXIT
 
 # Line tables are all the debug information a failing test's backtrace needs, and they compile
 # a third faster than full debug information.
@@ -67,13 +88,11 @@ if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   cmake --build build-fuzz -j "$jobs"
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi
+stage "packages (with the web page)"
+await "$web_build" "$web_build_log" "The web module build"
+(cd build && ctest --output-on-failure --timeout 600 -R "$package_test")
 stage "Windows stage"
-if ! wait "$windows_build"; then
-  cat "$windows_build_log"
-  echo "The Windows cross build failed." >&2
-  exit 1
-fi
-rm -f "$windows_build_log"
+await "$windows_build" "$windows_build_log" "The Windows cross build"
 scripts/windows-stage.sh
 stage "browser stage"
 scripts/browser-stage.sh

@@ -65,11 +65,7 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
 endif()
-# The web page (lodrin.html: lodrin-convert in one HTML file that works offline) goes in with
-# the documentation of both packages when it has been built: the emscripten build writes it
-# (build-web/lodrin.html, see the README), which this build cannot make itself. OPTIONAL: a tree
-# without a built page packages without it.
-set(LODRIN_WEB_PAGE "${PROJECT_SOURCE_DIR}/build-web/lodrin.html" CACHE FILEPATH
-  "The built web page to install with the documentation, when it exists at packaging time")
+# The web page (LODRIN_WEB_PAGE, see CMakeLists.txt) goes in with the documentation of both
+# packages when it has been built. OPTIONAL: a tree without a built page packages without it.
 install(FILES ${LODRIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME lodrin.html OPTIONAL)
 include(CPack)
