@@ -19,7 +19,8 @@
 #                  lodrin-convert --fit poly3 --report-only on the first 100,000 points of the
 #                  GCP file, with its report of a line per point on stdout; web =
 #                  the GCP file to a point set by the web module under node, file in and
-#                  outputs out included, against the native lodrin-convert: within 3 times)
+#                  outputs out included, against the native lodrin-convert: within 3 times;
+#                  module-disk = the same on node's own files, the module's work alone)
 #                                                                                default all eight
 #   BENCH_WEB_MODULE the web module for the web case (built by
 #                  scripts/browser-stage.sh --build-only when missing)    default build-web/lodrin.js
@@ -379,12 +380,18 @@ web_case() {
     ln -f "$data/survey.gcp" "$work/web/survey.gcp" 2>/dev/null || cp "$data/survey.gcp" "$work/web/survey.gcp"
     run web module "$r" "$units" "$work/web/module" survey.shp survey.shx survey.DBF -- \
       env NODE_PATH=/usr/share/nodejs node "$here/web_run.mjs" "$module" "$work/web/survey.gcp"
+    # The module's own work: on node's files, read and written where they are, as native does.
+    stage "$work/web/module-disk"
+    run web module-disk "$r" "$units" "$work/web/module-disk" survey.shp survey.shx survey.DBF -- \
+      env NODE_PATH=/usr/share/nodejs node "$here/web_run.mjs" --disk "$module" "$work/web/survey.gcp"
   done
   echo "  web: the last round's $(grep -h 'conversion call' "$work/web/module/.log" || echo 'conversion call: -') in the module"
   if [ -f "$work/web/module/survey.shp" ]; then
     check "web module survey.shp/.shx = native's" shp_same "$work/web/module/survey.shp" "$work/web/native/survey.shp"
     check "web module survey.DBF = native's (its date aside)" \
       cmp <(tail -c +5 "$work/web/module/survey.DBF") <(tail -c +5 "$work/web/native/survey.DBF")
+    check "web module on node's files: survey.shp/.shx = native's" \
+      shp_same "$work/web/module-disk/survey.shp" "$work/web/native/survey.shp"
   else
     failures=$((failures + 1))
     echo "  FAILED: the web module wrote no survey.shp (its output: $(head -c 300 "$work/web/module/.log" | tr '\n' ' '))"

@@ -122,6 +122,10 @@ def table(path, scale="1"):
                 missed += not ok_ratio
                 print("  web: module %.3f s, native %.3f s: %.2f times (target <= %.0f) %s" % (
                     medians["module"], medians["native"], ratio, WEB_RATIO, "met" if ok_ratio else "MISSED"))
+            # The module's work alone, without the page's files in memory: for comparison.
+            if "native" in medians and "module-disk" in medians:
+                print("  web: module on node's files %.3f s: %.2f times native" % (
+                    medians["module-disk"], medians["module-disk"] / medians["native"]))
             continue
         if case == "sync":
             # Not a comparison with peers: what --sync adds to the same conversion.
