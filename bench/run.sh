@@ -358,9 +358,10 @@ fit_case() {
     test "$(grep -c '^S[0-9]* ' "$work/fit/lodrin/.log")" -eq "$units" -a ! -e "$work/fit/lodrin/fit.shp"
 }
 
-# The web module under node (as the page's worker runs it: the file into its memory, the
-# conversion, the outputs out) against the native lodrin-convert, interleaved: the same outputs,
-# and at most 3 times the native time (tools.py table checks the ratio).
+# The web module under node (as the page's worker runs it: the file read where it is as the
+# conversion asks for its bytes, the outputs out) against the native lodrin-convert,
+# interleaved: the same outputs, and at most 3 times the native time (tools.py table checks the
+# ratio).
 web_case() {
   local r convert module units=$gcp_lines
   convert=$(dirname "$lodrin")/lodrin-convert

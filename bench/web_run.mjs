@@ -1,6 +1,8 @@
 // The bench's web case: runs the module under node on one file, lodrin-convert ARGS there,
 // with the outputs in the current folder. As the page's worker runs it (the default): the file
-// put into the module's memory, the outputs written out from the module's in-memory files.
+// put as a lazy file (Module.putLazyFile), its bytes read from the disk as lodrin-convert asks for
+// them (the page reads its File's slices so), and the outputs written out from the module's
+// in-memory files.
 // With --disk: on node's own files (NODEFS), the input read and the outputs written where they
 // are, as the native program does. The exit status is lodrin-convert's; the time of the
 // conversion call alone goes to stderr.
@@ -21,17 +23,10 @@ if (disk) {
   m.FS.mount(m.FS.filesystems.NODEFS, { root: path.dirname(path.resolve(file)) }, '/input');
   input = `/input/${path.basename(file)}`;
 } else {
-  // The file put into the module's memory (Module.putFile), read there straight from the disk.
+  // Read where it is: each read of the module a read of the file at that position. The file
+  // stays open until the process ends.
   const fd = fs.openSync(file, 'r');
-  const size = fs.fstatSync(fd).size;
-  m.putFile(input, size, (view) => {
-    for (let got = 0; got < size;) {
-      const n = fs.readSync(fd, view, got, size - got, got);
-      if (n <= 0) throw new Error(`${file} is shorter than it was`);
-      got += n;
-    }
-  });
-  fs.closeSync(fd);
+  m.putLazyFile(input, fs.fstatSync(fd).size, (position, view) => fs.readSync(fd, view, 0, view.length, position));
 }
 m.FS.chdir('/work');
 const before = new Set(m.FS.readdir('/work'));

@@ -65,9 +65,22 @@ function comparable(name, bytes) {
   return copy;
 }
 
+// A lazy file over a Buffer; calls, when given, counts the calls of readAt and the bytes read.
+function putLazy(file, bytes, calls) {
+  m.putLazyFile(file, bytes.length, (position, view) => {
+    const n = bytes.copy(view, 0, position, position + view.length);
+    if (calls) {
+      ++calls.count;
+      calls.bytes += n;
+    }
+    return n;
+  });
+}
+
 let caseNumber = 0;
 // files: {relative name: Buffer}; dirs: folders to create; args: lodrin-convert's arguments.
-function compare(group, name, files, args, { dirs = [], expectStatus } = {}) {
+// way: how the inputs are put ('memory', 'lazy' or 'plain'); by turns when not given.
+function compare(group, name, files, args, { dirs = [], expectStatus, way } = {}) {
   const id = ++caseNumber;
   const nativeDir = fs.mkdtempSync(path.join(os.tmpdir(), 'lodrin-web-'));
   const moduleDir = `/work/case${id}`;
@@ -76,11 +89,14 @@ function compare(group, name, files, args, { dirs = [], expectStatus } = {}) {
     fs.mkdirSync(path.join(nativeDir, dir), { recursive: true });
     m.FS.mkdirTree(`${moduleDir}/${dir}`);
   }
-  // Every other case has its inputs as the page puts them, in the module's memory (putFile);
-  // the rest as ordinary in-memory files: both ways of viewing a file are compared.
+  // The inputs go in one of three ways by turns: into the module's memory (putFile), read where
+  // they are (putLazyFile, as the page puts its Files), or as ordinary in-memory files. Each way
+  // of reading and viewing a file is compared.
+  const put = way ?? ['memory', 'lazy', 'plain'][id % 3];
   for (const [file, bytes] of Object.entries(files)) {
     fs.writeFileSync(path.join(nativeDir, file), bytes);
-    if (id % 2 === 0) m.putFile(`${moduleDir}/${file}`, bytes);
+    if (put === 'memory') m.putFile(`${moduleDir}/${file}`, bytes);
+    else if (put === 'lazy') putLazy(`${moduleDir}/${file}`, bytes);
     else m.FS.writeFile(`${moduleDir}/${file}`, bytes);
   }
   const run = spawnSync(native, args, { cwd: nativeDir, maxBuffer: 1 << 30 });
@@ -230,6 +246,104 @@ compare('failures', 'one good, one bad', { ...gcpExample, 'bad.gcp': Buffer.allo
 compare('failures', 'help', {}, ['--help'], { expectStatus: 0 });
 compare('failures', 'version', {}, ['--version'], { expectStatus: 0 });
 
+// Lazy inputs (putLazyFile): what the file system does with them besides reading them through.
+{
+  const problems = [];
+  const dir = '/work/lazy';
+  m.FS.mkdirTree(dir);
+  const bytes = Buffer.from('0123456789abcdefghij');
+  const calls = () => ({ count: 0, bytes: 0 });
+  const check = (what, ok) => {
+    if (!ok) problems.push(what);
+    counts['lazy files'] = (counts['lazy files'] ?? 0) + 1;
+  };
+  // Its size and bytes, read through readAt.
+  let c = calls();
+  putLazy(`${dir}/a`, bytes, c);
+  check('stat gives the size', m.FS.stat(`${dir}/a`).size === bytes.length);
+  check('the bytes read back', Buffer.from(m.FS.readFile(`${dir}/a`)).equals(bytes) && c.count > 0);
+  // A write into it changes a copy of all of its bytes; readAt is not asked again.
+  const stream = m.FS.open(`${dir}/a`, 'r+');
+  m.FS.write(stream, Buffer.from('XY'), 0, 2, 3);
+  m.FS.close(stream);
+  c.count = 0;
+  check('a write lands among its bytes', Buffer.from(m.FS.readFile(`${dir}/a`)).toString() === '012XY56789abcdefghij');
+  check('a written file is read no more through readAt', c.count === 0);
+  // Shortened to 5 bytes: its first 5.
+  c = calls();
+  putLazy(`${dir}/b`, bytes, c);
+  m.FS.truncate(`${dir}/b`, 5);
+  check('a truncation keeps the first bytes', Buffer.from(m.FS.readFile(`${dir}/b`)).toString() === '01234');
+  // Written over, as an output opened over it is: no byte of it is read.
+  c = calls();
+  putLazy(`${dir}/c`, bytes, c);
+  m.FS.writeFile(`${dir}/c`, 'new');
+  check('written over, nothing read', c.count === 0 && Buffer.from(m.FS.readFile(`${dir}/c`)).toString() === 'new');
+  // A readAt that answers more bytes than asked for is an I/O error, not bytes out of nowhere.
+  m.putLazyFile(`${dir}/d`, 10, () => 11);
+  let error = null;
+  try {
+    m.FS.readFile(`${dir}/d`);
+  } catch (e) {
+    error = e;
+  }
+  check('a count beyond the view is an I/O error', error instanceof m.FS.ErrnoError);
+  for (const name of m.FS.readdir(dir)) if (name !== '.' && name !== '..') m.FS.unlink(`${dir}/${name}`);
+  if (problems.length > 0) failures.push(`lazy files:\n  ${problems.join('\n  ')}`);
+}
+// An older output put lazily is overwritten by the conversion as on disk.
+compare('lazy files', 'outputs over lazy inputs', { ...gcpExample, 'control_points.shp': Buffer.from('old'),
+  'control_points.shx': Buffer.alloc(300, 7) }, ['-v', 'control_points.gcp'], { way: 'lazy', expectStatus: 0 });
+
+// A lazy input whose reads fail (a File changed on disk since it was chosen: the browser refuses
+// to read it) fails as an unreadable file does: status 1, "Cannot read ..." on stderr, and the
+// module goes on converting. Not compared with native, which has no such file.
+{
+  const notReadable = () => {
+    const e = new Error('The requested file could not be read');
+    e.name = 'NotReadableError';
+    throw e;
+  };
+  const lines = [];
+  for (let i = 0; i < 40000; ++i) lines.push(`P${i}\tYes\t${i % 900}.5\t${i % 700}.25\t${500000 + i}.125\t${6100000 + i}.5\t0`);
+  const bigGcp = Buffer.from(lines.join('\n') + '\n');
+  const cases = [
+    ['gcp unreadable from the start', { 'u.gcp': [bigGcp, notReadable] }, ['u.gcp'], /Cannot read .*u\.gcp/],
+    // Past the line reader's first window: the points before it were read.
+    ['gcp unreadable midway', { 'u.gcp': [bigGcp, (pos) => pos >= 300000 ? notReadable() : null] }, ['u.gcp'],
+      /Cannot read .*u\.gcp/],
+    // Mapped files: the .shp and the .dbf of a shape set (the table read for its columns).
+    ['.shp unreadable', { ...Object.fromEntries(Object.entries(roads).map(([k, v]) => [k, [v]])),
+      'roads.shp': [roads['roads.shp'], notReadable] }, ['roads.shp'], /roads\.shp: Cannot open .*I\/O error/],
+    ['.dbf unreadable', { ...Object.fromEntries(Object.entries(roads).map(([k, v]) => [k, [v]])),
+      'roads.dbf': [roads['roads.dbf'], notReadable] }, ['--all-columns', 'roads.shp'], /Cannot (read|open) .*I\/O error/],
+  ];
+  for (const [name, files, args, says] of cases) {
+    const dir = `/work/unreadable${++caseNumber}`;
+    m.FS.mkdirTree(dir);
+    for (const [file, [bytes, fail]] of Object.entries(files)) {
+      m.putLazyFile(`${dir}/${file}`, bytes.length, (position, view) => {
+        if (fail) fail(position);
+        return bytes.copy(view, 0, position, position + view.length);
+      });
+    }
+    out = [];
+    err = [];
+    m.FS.chdir(dir);
+    let status;
+    try {
+      status = m.lodrinConvert(args);
+    } catch (e) {
+      status = `an exception: ${e}`;
+    }
+    m.FS.chdir('/');
+    if (status !== 1 || !err.some((line) => says.test(line)))
+      failures.push(`failures: ${name}: exit status ${status}, stderr ${JSON.stringify(err)}`);
+    for (const file of m.FS.readdir(dir)) if (file !== '.' && file !== '..') m.FS.unlink(`${dir}/${file}`);
+    counts.failures += 1;
+  }
+}
+
 // A large file, generated here: 400,000 points, with the page's progress reported on the way.
 const bigPoints = 400000;
 const big = [];
@@ -285,6 +399,65 @@ compare('large', `${bigPoints} points to csv`, { 'big.gcp': bigText }, ['--to', 
     problems.push(`the module's memory grew from ${heapAfterFirst} to ${m.HEAP8.length} bytes`);
   counts['module files'] = 1;
   if (problems.length > 0) failures.push(`module files: inputs put, converted and removed 12 times\n  ${problems.join('\n  ')}`);
+}
+
+// Lazy inputs that the readers map (a shape set's files) are read whole once, into a block that
+// the next conversion's mappings share, and freed with the file: over rounds of put lazily,
+// convert twice, remove, the module's memory stays as large as after the first.
+{
+  const dir = '/work/lazy-rounds';
+  m.FS.mkdirTree(dir);
+  m.FS.chdir(dir);
+  m.FS.writeFile(`${dir}/p.gcp`, Buffer.from(big.slice(0, 100000).join('\n') + '\n'));
+  const problems = [];
+  if (m.lodrinConvert(['-q', '--to', 'shp', 'p.gcp']) !== 0) problems.push('no point set to start from');
+  m.FS.unlink(`${dir}/p.gcp`);
+  const set = {};
+  for (const name of m.FS.readdir(dir)) {
+    if (name === '.' || name === '..') continue;
+    set[name] = Buffer.from(m.fileBytes(`${dir}/${name}`));
+    m.FS.unlink(`${dir}/${name}`);
+  }
+  if (Object.keys(set).length !== 3) problems.push(`the point set is ${Object.keys(set).join(', ')}`);
+  let firstCsv = null;
+  let heapAfterFirst = 0;
+  for (let round = 0; round < 12 && problems.length === 0; ++round) {
+    // Odd rounds remove the last round's inputs first; even rounds put the new ones over them.
+    const calls = {};
+    for (const [name, bytes] of Object.entries(set)) {
+      if (round % 2 === 1) m.FS.unlink(`${dir}/${name}`);
+      calls[name] = { count: 0, bytes: 0 };
+      putLazy(`${dir}/${name}`, bytes, calls[name]);
+    }
+    for (const pass of [1, 2]) {
+      err = [];
+      const status = m.lodrinConvert(['-q', '--all-columns', '--to', 'csv', 'p.shp']);
+      const csv = Buffer.from(m.fileBytes(`${dir}/p.csv`));
+      if (status !== 0 || err.length > 0) problems.push(`round ${round}, pass ${pass}: exit status ${status}, ${err.join(' ')}`);
+      if (!firstCsv) {
+        firstCsv = csv;
+      } else if (!csv.equals(firstCsv)) {
+        problems.push(`round ${round}, pass ${pass}: p.csv differs from the first one`);
+      }
+      m.FS.unlink(`${dir}/p.csv`);
+      if (pass === 1) {
+        for (const [name, c] of Object.entries(calls)) {
+          if (c.bytes !== set[name].length) problems.push(`round ${round}: ${name} read ${c.bytes} bytes of ${set[name].length}`);
+          c.count = 0;
+        }
+      }
+    }
+    // The second conversion mapped the blocks the first one read.
+    for (const [name, c] of Object.entries(calls)) if (c.count > 0) problems.push(`round ${round}: ${name} read again`);
+    if (round === 0) heapAfterFirst = m.HEAP8.length;
+  }
+  for (const name of Object.keys(set)) m.FS.unlink(`${dir}/${name}`);
+  m.FS.chdir('/');
+  // Twelve kept copies of the 4.5 MB set would add over 50 MB.
+  if (m.HEAP8.length > heapAfterFirst + (8 << 20))
+    problems.push(`the module's memory grew from ${heapAfterFirst} to ${m.HEAP8.length} bytes`);
+  counts['module files'] += 1;
+  if (problems.length > 0) failures.push(`module files: a lazy shape set put, converted twice and removed 12 times\n  ${problems.join('\n  ')}`);
 }
 
 const total = Object.values(counts).reduce((a, b) => a + b, 0);

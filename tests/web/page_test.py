@@ -3,8 +3,9 @@
 
 Gives the page files through its file input, converts, takes the download and compares it byte
 for byte with build/lodrin-convert's output of the same files (a .DBF's date of last update
-aside), checks that a failure is worded as lodrin-convert words it, that the page asked for no
-address but its own, and saves a screenshot.
+aside), checks that a failure is worded as lodrin-convert words it, that a file changed on disk
+after it was chosen fails as a file that cannot be read, that the page asked for no address but
+its own, and saves a screenshot.
 
 Usage: page_test.py [PAGE [LODRIN_CONVERT]] [--screenshot PNG] [--work DIR]
 (defaults build-web/lodrin.html, build/lodrin-convert and build-web/page.png)
@@ -319,9 +320,25 @@ def main():
         expect(moves >= 3, f"300,000 points: the progress bar moved {moves} times")
         checks["cases"] += 1
 
+        # 6. A file changed on disk after it was chosen: the browser refuses to read it, and the
+        #    page says so as lodrin-convert says of a file it cannot read (status 1), with no download.
+        changed = work / "changed.gcp"
+        changed.write_bytes((ex / "control_points.gcp").read_bytes())
+        browser.give([changed])
+        results_before = len(browser.d.find_elements(By.CSS_SELECTOR, "#results a.download"))
+        time.sleep(1.1)   # a later modification time, whatever the file system's resolution
+        changed.write_bytes((ex / "control_points.gcp").read_bytes() * 2)
+        status, out, err = browser.convert()
+        expect(status == 1, f"changed file: status {status}")
+        expect(any("Cannot read" in line and "changed.gcp" in line for line in err),
+               f"changed file: the page does not say it cannot read it; it said {err}")
+        expect(len(browser.d.find_elements(By.CSS_SELECTOR, "#results a.download")) == results_before,
+               "changed file: the page offers a download")
+        checks["cases"] += 1
+
         only_own_address(browser)
 
-        # 6. The same page from a static web server: the same download, still no other address.
+        # 7. The same page from a static web server: the same download, still no other address.
         server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
                                   cwd=page.resolve().parent, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
