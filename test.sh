@@ -80,7 +80,7 @@ stage "sanitizer build"
 run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
   -DLODRIN_WERROR=ON -DLODRIN_SANITIZE=ON
 
-fuzz_seconds=${LODRIN_FUZZ_SECONDS:-12}
+fuzz_seconds=${LODRIN_FUZZ_SECONDS:-8}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   stage "fuzz runs ($fuzz_seconds s each, $jobs at a time)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -31,7 +31,8 @@ if (disk) {
 m.FS.chdir('/work');
 const before = new Set(m.FS.readdir('/work'));
 const t0 = performance.now();
-const status = m.lodrinConvert([...args, input]);
+// On node's files the input stays in its own folder: the outputs go to the current one.
+const status = m.lodrinConvert([...args, ...(disk ? ['-o', '/work'] : []), input]);
 const seconds = (performance.now() - t0) / 1000;
 for (const name of disk ? [] : m.FS.readdir('/work')) {
   if (!before.has(name)) fs.writeFileSync(name, m.fileBytes(`/work/${name}`));

@@ -296,9 +296,15 @@ printf 'not a shape file' >"$window/broken.shp"
 cat >"$window/checks.sh" <<EOF
 set -u
 cd "$window"
+# Exit code 1 is a window that could not be made: Wine's first window on a new X server can
+# fail to reach it on a loaded machine. That one try is repeated, and said.
 for input in roads.shp control_points.gcp; do
-  rc=0
-  timeout 60 wine "$windows_gui" "\$input" >/dev/null 2>&1 || rc=\$?
+  for try in 1 2; do
+    rc=0
+    timeout 60 wine "$windows_gui" "\$input" >/dev/null 2>&1 || rc=\$?
+    [ "\$rc" -ne 1 ] && break
+    echo "no window for \$input (try \$try)"
+  done
   echo "converted \$input \$rc"
 done
 wine "$windows_gui" broken.shp >/dev/null 2>&1 &
@@ -339,6 +345,7 @@ EOF
 # -noreset: the server would reset whenever the last xdotool poll leaves, dropping a window
 # program's connection that arrives meanwhile.
 report=$(timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$window/checks.sh" 2>/dev/null || true)
+grep '^no window for' <<<"$report" || true
 for input in roads.shp control_points.gcp; do
   grep -qx "converted $input 0" <<<"$report" || fail "lodrin.exe $input did not end by itself with exit code 0: $report"
 done
