@@ -24,22 +24,18 @@ Module['lodrinConvert'] = function (args) {
 // module: one copy of a large input less, and half the memory.
 var residentFiles = [];
 
-// bytes: a Uint8Array; or the file's size, with fill(view) writing its bytes into the view
-// (node reads a file straight into it). Where the module's memory has no room, the file is an
-// ordinary in-memory file, which is mapped by copying (and fails there as it would have).
-Module['putFile'] = function (path, bytes, fill) {
+// bytes: a Uint8Array. Where the module's memory has no room, the file is an ordinary in-memory
+// file, which is mapped by copying (and fails there as it would have).
+Module['putFile'] = function (path, bytes) {
   freeLeftBlocks();
-  var size = typeof bytes === 'number' ? bytes : bytes.length;
-  var block = size > 0 ? _malloc(size) : 0;
+  var block = bytes.length > 0 ? _malloc(bytes.length) : 0;
   if (!block) {
-    var copy = new Uint8Array(size);
-    if (typeof bytes === 'number') fill(copy); else copy.set(bytes);
-    FS.writeFile(path, copy, { canOwn: true });
+    FS.writeFile(path, bytes);
     return;
   }
-  if (typeof bytes === 'number') fill(HEAPU8.subarray(block, block + size)); else HEAPU8.set(bytes, block);
+  HEAPU8.set(bytes, block);
   FS.writeFile(path, new Uint8Array(0));
-  makeResident(FS.lookupPath(path).node, block, size);
+  makeResident(FS.lookupPath(path).node, block, bytes.length);
 };
 
 // Makes the in-memory file node read its size bytes from block, which it owns from now on.
@@ -100,6 +96,18 @@ function readLazy(node, view, offset, length, position) {
   return got;
 }
 
+// Reads all of the lazy file's bytes into view from offset, in pieces (a File's slice is a new
+// buffer of its size before it is copied); EIO when the file is shorter than it was.
+function readWhole(node, view, offset) {
+  var size = node.usedBytes;
+  var piece = 8 << 20;
+  for (var done = 0; done < size;) {
+    var got = readLazy(node, view, offset + done, Math.min(piece, size - done), done);
+    if (got === 0) throw new FS.ErrnoError(ERRNO_CODES.EIO);
+    done += got;
+  }
+}
+
 // Reads the whole lazy file into a new block of the module's memory and makes it resident there.
 // The block, or 0 when there is no room or the file's bytes cannot all be read (its reader then
 // reads it through readAt as before, and fails there with the read's own error).
@@ -107,14 +115,8 @@ function settleLazy(node) {
   var size = node.usedBytes;
   var block = size > 0 ? _malloc(size) : 0;
   if (!block) return 0;
-  // In pieces: a File's slice is a new buffer of its size before it is copied into the block.
-  var piece = 8 << 20;
   try {
-    for (var done = 0; done < size;) {
-      var got = readLazy(node, HEAPU8, block + done, Math.min(piece, size - done), done);
-      if (got === 0) throw new FS.ErrnoError(ERRNO_CODES.EIO);  // shorter than it was
-      done += got;
-    }
+    readWhole(node, HEAPU8, block);
   } catch (e) {
     _free(block);
     return 0;
@@ -139,11 +141,7 @@ function settleForChange(node) {
   if (settleLazy(node)) return;
   // No room in the module's memory: an ordinary in-memory file of its bytes, or the read's error.
   var copy = new Uint8Array(node.usedBytes);
-  for (var done = 0; done < copy.length;) {
-    var got = readLazy(node, copy, done, copy.length - done, done);
-    if (got === 0) throw new FS.ErrnoError(ERRNO_CODES.EIO);
-    done += got;
-  }
+  readWhole(node, copy, 0);
   leaveLazy(node);
   node.contents = copy;
   node.usedBytes = copy.length;

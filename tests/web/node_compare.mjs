@@ -65,9 +65,11 @@ function comparable(name, bytes) {
   return copy;
 }
 
-// A lazy file over a Buffer; calls, when given, counts the calls of readAt and the bytes read.
-function putLazy(file, bytes, calls) {
+// A lazy file over a Buffer; calls, when given, counts the calls of readAt and the bytes read;
+// fail(position), when given, is called first and may throw as a failing read does.
+function putLazy(file, bytes, calls, fail) {
   m.putLazyFile(file, bytes.length, (position, view) => {
+    if (fail) fail(position);
     const n = bytes.copy(view, 0, position, position + view.length);
     if (calls) {
       ++calls.count;
@@ -321,12 +323,7 @@ compare('lazy files', 'outputs over lazy inputs', { ...gcpExample, 'control_poin
   for (const [name, files, args, says] of cases) {
     const dir = `/work/unreadable${++caseNumber}`;
     m.FS.mkdirTree(dir);
-    for (const [file, [bytes, fail]] of Object.entries(files)) {
-      m.putLazyFile(`${dir}/${file}`, bytes.length, (position, view) => {
-        if (fail) fail(position);
-        return bytes.copy(view, 0, position, position + view.length);
-      });
-    }
+    for (const [file, [bytes, fail]] of Object.entries(files)) putLazy(`${dir}/${file}`, bytes, null, fail);
     out = [];
     err = [];
     m.FS.chdir(dir);
