@@ -73,6 +73,8 @@ struct ConvertResult {
   // The items of the report that --strict refuses (what was passed over or lost), joined with
   // "; "; empty when there are none or no report was gathered.
   std::string passedOver;
+  // Of those, the ones a front end warns of without being asked (ReportItem::quiet unset).
+  std::string warning;
   std::string failedFile;           // the file a failure concerns; empty when none
   int systemCode = 0;               // the system's error code of that failure; 0 when none
   std::int32_t shapeType = -1;      // a shape input's type from its header; -1 when not read

@@ -45,16 +45,23 @@ std::optional<PointsFailure> RefusedInput(const PointSource& source, const Point
   return std::nullopt;
 }
 
-// Every point from the source to the sink, with progress now and then; the number moved, or
-// nothing when either side failed.
-std::optional<std::uint64_t> MovePoints(PointSource& source, PointSink& sink, const ConvertOptions& options) {
+// Every point from the source to the sink, with progress now and then; the number moved and
+// what the driver notices of them, or nothing when either side failed.
+struct Moved {
+  std::uint64_t points = 0;
+  bool linesNegative = true;  // every point's image line is below 0
+};
+
+std::optional<Moved> MovePoints(PointSource& source, PointSink& sink, const ConvertOptions& options) {
   const bool progress = static_cast<bool>(options.progress);
   ControlPoint point;
-  std::uint64_t moved = 0;
+  Moved moved;
+  std::uint64_t& count = moved.points;
   while (source.Next(point)) {
+    moved.linesNegative = moved.linesNegative && point.imageY < 0;
     if (!sink.Put(point)) return std::nullopt;
-    ++moved;
-    if (progress && moved % kProgressStep == 0) options.progress(source.Done(), source.Total());
+    ++count;
+    if (progress && count % kProgressStep == 0) options.progress(source.Done(), source.Total());
   }
   if (source.Failure().kind != ConvertFailure::kNone) return std::nullopt;
   return moved;
@@ -64,15 +71,18 @@ std::optional<std::uint64_t> MovePoints(PointSource& source, PointSink& sink, co
 struct Noticed {
   std::vector<std::string> texts;
   std::string refused;
+  std::string warned;  // of those refused, the ones said without --verbose too
 };
 
-Noticed GatherReport(const PointSource& source, const PointSink& sink) {
+Noticed GatherReport(const PointSource& source, const PointSink& sink, const Moved& moved) {
   std::vector<ReportItem> items;
   source.Report(items);
+  if (moved.linesNegative) items.push_back({source.NegativeLinesNote(), true});
   sink.Report(items);
   Noticed noticed;
   for (ReportItem& item : items) {
     if (item.refusedWhenStrict) noticed.refused += (noticed.refused.empty() ? "" : "; ") + item.text;
+    if (item.refusedWhenStrict && !item.quiet) noticed.warned += (noticed.warned.empty() ? "" : "; ") + item.text;
     noticed.texts.push_back(std::move(item.text));
   }
   return noticed;
@@ -98,6 +108,7 @@ ConvertResult Completed(const PointSource& source, std::uint64_t points, Noticed
   if (options.report) {
     result.report = std::move(noticed.texts);
     result.passedOver = std::move(noticed.refused);
+    result.warning = std::move(noticed.warned);
   }
   if (options.progress) options.progress(points, points);
   return result;
@@ -117,16 +128,23 @@ ConvertResult ConvertPoints(PointSource& source, PointSink& sink, const ConvertO
     return FailedResult(source.Failure(), source);
   if (options.progress) options.progress(source.Done(), source.Total());
   if (!sink.Begin(source.Info())) return FailedResult(sink.Failure(), source);
-  const std::optional<std::uint64_t> moved = MovePoints(source, sink, options);
+  const std::optional<Moved> moved = MovePoints(source, sink, options);
   if (!moved)
     return FailedResult(source.Failure().kind != ConvertFailure::kNone ? source.Failure() : sink.Failure(),
                         source);
   if (!source.Finish()) return FailedResult(source.Failure(), source);
+  // An input without points never replaces an earlier output with an empty one.
+  if (moved->points == 0) {
+    const std::vector<std::string> inputs = source.InputFiles();
+    return FailedResult({ConvertFailure::kNoPoints, "No points in the " + source.Kind(),
+                         inputs.empty() ? std::string() : inputs.front(), 0},
+                        source);
+  }
 
-  Noticed noticed = GatherReport(source, sink);
+  Noticed noticed = GatherReport(source, sink, *moved);
   if (options.strict && !noticed.refused.empty()) return StrictRefusal(source, noticed, options);
   if (!sink.Commit()) return FailedResult(sink.Failure(), source);
-  return Completed(source, *moved - sink.PointsLeftOut(), noticed, options);
+  return Completed(source, moved->points - sink.PointsLeftOut(), noticed, options);
 }
 
 }  // namespace lodrin

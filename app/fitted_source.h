@@ -21,6 +21,7 @@ class FittedSource final : public PointSource {
   FittedSource(std::unique_ptr<PointSource> inner, FitOptions options, std::string setName);
 
   std::vector<std::string> InputFiles() const override { return inner_->InputFiles(); }
+  std::string Kind() const override { return inner_->Kind(); }
   bool Open(const ReadRequest& request) override;
   const PointSetInfo& Info() const override { return inner_->Info(); }
   bool Next(ControlPoint& point) override;

@@ -113,6 +113,12 @@ class CoordinateSystemSink final : public PointSink {
 
 }  // namespace
 
+std::vector<PointFormat> AllFormats() {
+  std::vector<PointFormat> formats;
+  for (const FormatRow& row : kFormats) formats.push_back(row.format);
+  return formats;
+}
+
 std::string_view FormatName(PointFormat format) { return RowOf(format).name; }
 
 std::optional<PointFormat> FormatOfName(std::string_view name) {
@@ -174,7 +180,24 @@ std::string StemOf(std::string_view path) {
   return ReplaceExtension(path, "");
 }
 
-std::string OutputPathOf(PointFormat to, std::string_view input) { return StemOf(input) + std::string(OutputEnding(to)); }
+// The part is named by its file name without folder and extension; bytes a file name cannot
+// hold on any system become '_'.
+std::string OutputPathOf(PointFormat to, std::string_view input, std::string_view part) {
+  std::string path = StemOf(input);
+  if (!part.empty()) {
+    std::string name = ReplaceExtension(part.substr(platform::NameStartOnAnySystem(part)), "");
+    for (char& c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7F || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+    }
+    if (!name.empty()) path += "." + name;
+  }
+  return path + std::string(OutputEnding(to));
+}
+
+std::string SelectedPart(PointFormat from, std::string_view image) {
+  return from == PointFormat::kOdm ? std::string(image) : std::string();
+}
 
 std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const ConvertOptions& options) {
   switch (from) {

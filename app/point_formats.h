@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/PointStream.h"
 
@@ -24,6 +25,9 @@ enum class PointFormat : std::uint8_t {
   kOdm,      // OpenDroneMap gcp_list.txt
   kCsv,      // CSV with a header naming its columns
 };
+
+// Every format, in the order of the table.
+std::vector<PointFormat> AllFormats();
 
 // The name --from and --to take: gcp, shp, points, gdal, odm, csv (GDAL XML is "gdal" too).
 std::string_view FormatName(PointFormat format);
@@ -54,8 +58,13 @@ std::string_view OutputEnding(PointFormat to);
 // .gcps.txt, .gcp_list.txt and .aux.xml (letter case ignored): "d/scan.tif.aux.xml" gives
 // "d/scan.tif", "survey.gcps.txt" gives "survey".
 std::string StemOf(std::string_view path);
-// The output of a target beside its input: the stem with the target's ending.
-std::string OutputPathOf(PointFormat to, std::string_view input);
+// The output of a target beside its input: the stem with the target's ending. part names the
+// part of the input that options select (SelectedPart), which the name then carries
+// ("gcp_list.DJI_0022.gcp"), so that two runs over parts of one input write different files.
+std::string OutputPathOf(PointFormat to, std::string_view input, std::string_view part = {});
+// What the options select of an input of the format, for its outputs' names: an OpenDroneMap
+// list's image (--image); empty when they select all of it.
+std::string SelectedPart(PointFormat from, std::string_view image);
 
 // The source that reads a file of the format, with what options say of it (--all-types,
 // --name-field, --all-columns for shape sets; --image for OpenDroneMap lists).

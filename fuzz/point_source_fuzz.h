@@ -108,14 +108,21 @@ inline std::size_t LineCount(std::span<const std::uint8_t> bytes) {
   return lines;
 }
 
-// The bytes after a byte order mark at the start, which must read as the whole input does;
-// none when there is no mark, nothing after it, or a second mark (which is text of the first
-// line).
+// Whether bytes start with the mark of UTF-16 or UTF-32 (of either byte order).
+inline bool StartsWithWideMark(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    return true;
+  return bytes.size() >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0xFE && bytes[3] == 0xFF;
+}
+
+// The bytes after a UTF-8 byte order mark at the start, which must read as the whole input
+// does; none when there is no mark, nothing after it, or a second mark of any encoding (which
+// is text of the first line after the first mark).
 inline std::optional<std::span<const std::uint8_t>> AfterByteOrderMark(std::span<const std::uint8_t> bytes) {
   const auto markAt = [&](std::size_t at) {
     return bytes.size() >= at + 3 && bytes[at] == 0xEF && bytes[at + 1] == 0xBB && bytes[at + 2] == 0xBF;
   };
-  if (!markAt(0) || markAt(3) || bytes.size() <= 3) return std::nullopt;
+  if (!markAt(0) || markAt(3) || bytes.size() <= 3 || StartsWithWideMark(bytes.subspan(3))) return std::nullopt;
   return bytes.subspan(3);
 }
 

@@ -16,21 +16,35 @@ namespace {
 constexpr const char* kHeader = "name,used,image_x,image_y,x,y,z";
 
 // The names each field's column goes by (letter case is ignored), the first the one the writer
-// uses.
-constexpr std::array<std::array<std::string_view, 3>, CsvPointsSource::kFieldCount> kColumnNames = {{
-    {"name", "id", "label"},
-    {"used", "enabled", "enable"},
-    {"image_x", "pixel", "sourceX"},
-    {"image_y", "line", "sourceY"},
-    {"x", "mapX", "easting"},
-    {"y", "mapY", "northing"},
-    {"z", "elevation", "height"},
+// uses. GCP Editor Pro's headers ("GCP Label", "Elevation (ft)") are among them: a unit in
+// parentheses at the end of a header is not part of its name (HeaderName).
+constexpr std::array<std::array<std::string_view, 4>, CsvPointsSource::kFieldCount> kColumnNames = {{
+    {"name", "id", "label", "gcp label"},
+    {"used", "enabled", "enable", ""},
+    {"image_x", "pixel", "sourceX", ""},
+    {"image_y", "line", "sourceY", ""},
+    {"x", "mapX", "easting", ""},
+    {"y", "mapY", "northing", ""},
+    {"z", "elevation", "height", ""},
 }};
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
+}
+
+// The name a header gives its column, lower-case: without a unit in parentheses at its end
+// ("Elevation (ft)" is "elevation") and the blanks before it.
+std::string HeaderName(std::string_view header) {
+  if (header.ends_with(')')) {
+    const std::size_t open = header.rfind('(');
+    if (open != std::string_view::npos && open > 0) {
+      const std::string_view name = StripBlanks(header.substr(0, open));
+      if (!name.empty()) header = name;
+    }
+  }
+  return Lower(header);
 }
 
 // A cell's text in a message is cut after this many bytes.
@@ -127,11 +141,11 @@ bool CsvPointsSource::Open(const ReadRequest& /*request*/) {
   std::string unknown;
   for (std::size_t column = 0; column < count_; ++column) {
     const std::string_view header = StripBlanks(fields_[column]);
-    const std::string lower = Lower(header);
+    const std::string lower = HeaderName(header);
     std::size_t field = kFieldCount;
     for (std::size_t f = 0; f < kFieldCount && field == kFieldCount; ++f)
       for (std::string_view name : kColumnNames[f])
-        if (lower == Lower(name)) field = f;
+        if (!name.empty() && lower == Lower(name)) field = f;
     if (field == kFieldCount) {
       unknown +=
           (unknown.empty() ? "" : ", ") + (header.empty() ? std::string("(unnamed)") : Quoted(header, kShownBytes));
@@ -193,7 +207,7 @@ bool CsvPointsSource::Next(ControlPoint& point) {
     if (text == nullptr || (f != kX && f != kY && StripBlanks(*text).empty())) continue;
     *targets[k] = StrToFloatDefault(*text, std::numeric_limits<double>::quiet_NaN());
     if (std::isnan(*targets[k]))
-      return LineFailure(first, headers_[f] + " is not a number: " + Quoted(*text, kShownBytes));
+      return LineFailure(first, NotANumber(headers_[f], *text, kShownBytes));
   }
 
   // The flag: 1/0, yes/no, true/false or y/n; an empty cell means used.
@@ -228,14 +242,21 @@ bool CsvPointsSink::Begin(const PointSetInfo& /*info*/) {
 }
 
 bool CsvPointsSink::Put(const ControlPoint& point) {
+  std::string_view name = point.name;
+  if (name.find('\r') != std::string_view::npos) {
+    names_.Note(name);
+    name_.assign(name);
+    std::erase(name_, '\r');
+    name = name_;
+  }
   // A name holding the separator, a quote or a line break is quoted, its quotes doubled. So is
   // one holding byte 26, which ends a line for this program's readers: inside quotes it cannot
   // split the row (it reads back as LF).
-  if (point.name.find_first_of(",\"\r\n\x1a") == std::string_view::npos) {
-    Add(point.name);
+  if (name.find_first_of(",\"\n\x1a") == std::string_view::npos) {
+    Add(name);
   } else {
     Add('"');
-    for (char c : point.name) {
+    for (char c : name) {
       if (c == '"') Add('"');
       Add(c);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gcp/TextPoints.h"
+#include "support/NameChanges.h"
 
 namespace lodrin {
 
@@ -48,6 +49,13 @@ class CsvPointsSink final : public TextPointSink {
 
   bool Begin(const PointSetInfo& info) override;
   bool Put(const ControlPoint& point) override;
+  void Report(std::vector<ReportItem>& items) const override { names_.Report(items); }
+
+ private:
+  // Readers drop every CR byte of a text, also inside quotes: a name's CR is left out, so that
+  // what is written is what reads back.
+  NameChanges names_{"CR bytes were left out (readers drop them)"};
+  std::string name_;
 };
 
 }  // namespace lodrin

@@ -93,8 +93,7 @@ bool TGCPList::LoadFromFile(const std::string& path) {
   read_error_.clear();
   try {
     TReadLine reader(path);
-    reader.Reset();
-    reader.SkipByteOrderMark();
+    reader.StartText();
     std::string_view line;
     std::string scratch;
     while (reader.NextLineView(line, scratch)) {
@@ -131,8 +130,7 @@ bool TGCPList::LoadColumns(const std::string& path, bool yxz) {
   bool ok = true;
   try {
     TReadLine reader(path);
-    reader.Reset();
-    reader.SkipByteOrderMark();
+    reader.StartText();
     std::string line;
     if (yxz) reader.NextLine(line);  // the first line is not data
     int number = 0;

@@ -25,8 +25,8 @@ void AppendKind(std::string& text, const GcpReadReport::Kind& kind, std::string_
 
 GcpPointReader::GcpPointReader(const std::string& path, bool allFields, GcpReadReport* report)
     : reader_(path), allFields_(allFields), report_(report) {
-  reader_.SkipByteOrderMark();
-  size_ = reader_.FileSize();
+  reader_.StartText();
+  size_ = reader_.DataSize();
 }
 
 bool GcpPointReader::Next(ControlPoint& point) {

@@ -85,7 +85,34 @@ char* PutPointValues(char* p, const ControlPoint& point, int decimals, std::size
   return p + 2;
 }
 
+constexpr bool IsNameControl(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' || byte == 0x7F;
+}
+
 }  // namespace
+
+bool NeedsTokenName(std::string_view name) noexcept {
+  if (!name.empty() && name[0] == ';') return true;
+  for (const char c : name)
+    if (IsNameControl(c)) return true;
+  return false;
+}
+
+bool MakeTokenName(std::string& name) {
+  bool changed = false;
+  for (char& c : name) {
+    if (IsNameControl(c)) {
+      c = '_';
+      changed = true;
+    }
+  }
+  if (!name.empty() && name[0] == ';') {
+    name[0] = '_';
+    changed = true;
+  }
+  return changed;
+}
 
 bool TGCPWriter::Create(const std::string& path, const GcpFormat& format) {
   return Create(path, TGCPList(), format);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "gcp/GCPFormat.h"
@@ -25,6 +26,16 @@
 namespace lodrin {
 
 class TGCPList;
+
+// The name rule of a point line: a name is one token that the GCP reader gives back, so blanks,
+// tabs and other control bytes become '_', and so does a leading ';' (the line would be a
+// comment). True when anything was changed. TGCPWriter writes names as they are; the
+// conversions apply this first.
+bool MakeTokenName(std::string& name);
+// Whether MakeTokenName would change the name.
+bool NeedsTokenName(std::string_view name) noexcept;
+// What the rule does, as a report says it.
+inline constexpr std::string_view kTokenNameRule = "blanks, control characters and a leading ';' became _";
 
 class TGCPWriter {
  public:

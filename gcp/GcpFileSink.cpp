@@ -1,15 +1,38 @@
 #include "gcp/GcpFileSink.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "gcp/NumberText.h"
 
 namespace lodrin {
 
 GcpFileSink::GcpFileSink(std::string path, GcpFormat format, platform::MessageSink messages)
-    : path_(std::move(path)), format_(std::move(format)), writer_(std::move(messages)) {}
+    : path_(std::move(path)), format_(std::move(format)), writer_(std::move(messages)) {
+  // As the writer clamps them.
+  decimals_ = std::clamp(format_.decimals, 0, kMaxDecimals);
+  decimalsZ_ = std::clamp(format_.decimalsZ.value_or(decimals_), 0, kMaxDecimals);
+}
 
 bool GcpFileSink::Begin(const PointSetInfo& info) {
   crsNotKept_ = !info.coordinateSystem.empty();
   return writer_.Create(path_, format_) || WriteFailure();
+}
+
+bool GcpFileSink::Put(const ControlPoint& point) {
+  rounded_.Note(point.imageX, decimals_);
+  rounded_.Note(point.imageY, decimals_);
+  rounded_.Note(point.mapX, decimals_, true);
+  rounded_.Note(point.mapY, decimals_, true);
+  rounded_.NoteLatitude(point.mapY);
+  rounded_.Note(point.mapZ, decimalsZ_);
+  if (!NeedsTokenName(point.name)) return writer_.Append(point) || WriteFailure();
+  names_.Note(point.name);
+  name_.assign(point.name);
+  MakeTokenName(name_);
+  renamed_ = point;
+  renamed_.name = name_;
+  return writer_.Append(renamed_) || WriteFailure();
 }
 
 bool GcpFileSink::Commit() {
@@ -17,6 +40,8 @@ bool GcpFileSink::Commit() {
 }
 
 void GcpFileSink::Report(std::vector<ReportItem>& items) const {
+  names_.Report(items);
+  rounded_.Report(items);
   if (crsNotKept_) items.push_back({"coordinate system not kept: a .gcp file holds none", false});
 }
 

@@ -8,6 +8,8 @@
 #include "gcp/GCPFormat.h"
 #include "gcp/GCPWriter.h"
 #include "platform/ui_hooks.h"
+#include "support/NameChanges.h"
+#include "support/RoundedValues.h"
 #include "support/PointStream.h"
 
 namespace lodrin {
@@ -20,9 +22,10 @@ class GcpFileSink final : public PointSink {
   std::vector<std::string> OutputFiles() const override { return {path_}; }
   // The file is created here: a refused input leaves any earlier output as it was.
   bool Begin(const PointSetInfo& info) override;
-  bool Put(const ControlPoint& point) override { return writer_.Append(point) || WriteFailure(); }
+  // A name the point line cannot hold is written by the line's name rule (MakeTokenName).
+  bool Put(const ControlPoint& point) override;
   bool Commit() override;
-  // A coordinate system the source stated, which a .gcp file cannot hold.
+  // The names changed, the values rounded, and a coordinate system the source stated, which a .gcp file cannot hold.
   void Report(std::vector<ReportItem>& items) const override;
 
  private:
@@ -32,6 +35,12 @@ class GcpFileSink final : public PointSink {
   GcpFormat format_;
   TGCPWriter writer_;
   bool crsNotKept_ = false;
+  NameChanges names_{std::string(kTokenNameRule)};
+  RoundedValues rounded_{"--decimals 9 keeps them"};
+  int decimals_ = 3;
+  int decimalsZ_ = 3;
+  ControlPoint renamed_;
+  std::string name_;
 };
 
 }  // namespace lodrin

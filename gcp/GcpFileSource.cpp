@@ -1,6 +1,6 @@
 #include "gcp/GcpFileSource.h"
 
-#include "support/helpers.h"
+#include "support/InputFailure.h"
 
 namespace lodrin {
 
@@ -22,16 +22,9 @@ bool GcpFileSource::Next(ControlPoint& point) {
   }
 }
 
-// The line reader's reasons say little to a user but for a file that changed.
 bool GcpFileSource::ReadFailure(const std::string& reason) {
-  if (!FileExists(path_))
-    return Fail(ConvertFailure::kInputMissing, "Cannot read the GCP file: " + path_ + " does not exist",
-                path_);
-  if (reason == kFileChangedMessage)
-    return Fail(ConvertFailure::kInputChanged,
-                "Cannot read the GCP file " + path_ + ": " + kFileChangedMessage, path_);
-  return Fail(ConvertFailure::kInputUnreadable,
-              "Cannot read the GCP file " + path_ + ": it is empty or cannot be read", path_);
+  const PointsFailure failure = InputReadFailure(Kind(), path_, reason);
+  return Fail(failure.kind, failure.status, failure.file, failure.systemCode);
 }
 
 void GcpFileSource::Report(std::vector<ReportItem>& items) const {

@@ -18,6 +18,7 @@ class GcpFileSource final : public PointSource {
   explicit GcpFileSource(std::string path) : path_(std::move(path)) {}
 
   std::vector<std::string> InputFiles() const override { return {path_}; }
+  std::string Kind() const override { return "GCP file"; }
   bool Open(const ReadRequest& request) override;
   const PointSetInfo& Info() const override { return info_; }
   bool Next(ControlPoint& point) override;

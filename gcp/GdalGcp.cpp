@@ -234,7 +234,7 @@ bool GdalOptionFileSource::NextPoint(ControlPoint& point) {
         }
         values[k] = StrToFloatDefault(*token, kNaN);
         if (std::isnan(values[k]))
-          return LineFailure(tokensLine_, "-gcp's " + std::string(kGcpFields[k]) + " is not a number: " + Quoted(*token));
+          return LineFailure(tokensLine_, NotANumber("-gcp's " + std::string(kGcpFields[k]), *token));
         Take();
       }
       // A fifth number is Z, as gdal_translate takes it; what follows otherwise is read on.
@@ -352,7 +352,7 @@ bool GdalXmlSource::ReadGcp(const Tag& tag, ControlPoint& point) {
       given[k] = true;
       values[k] = XmlNumber(attribute.Value());
       if (std::isnan(values[k]))
-        return LineFailure(tag.line, "the GCP's " + std::string(*field) + " is not a number: " + Quoted(attribute.Value()));
+        return LineFailure(tag.line, NotANumber("the GCP's " + std::string(*field), attribute.Value()));
     } else if (EqualNoCase(attribute.name, "Id")) {
       repeated = idGiven;
       idGiven = true;

@@ -36,33 +36,11 @@ long long LeadingExponent(std::string_view text, std::size_t intBegin, std::size
 // Powers of ten that doubles hold exactly.
 constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-double StrToFloatDefault(std::string_view text, double defaultValue) {
-  // The usual text first, in one pass: a sign, digits, optionally '.' and digits, nothing else,
-  // at most 15 digits (a GCP file's numbers). Those digits make an integer below 2^53, and 10^k
-  // up to 10^22 is exact too, so one division is correctly rounded: the value std::from_chars
-  // gives. Without an exponent such a value stays below 10^15, so nothing here can overflow.
-  // Any other text takes the full path below.
-  {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    std::uint64_t digits = 0;  // wraps for long runs, which are not taken here
-    const char* const intBegin = p;
-    while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    std::size_t count = static_cast<std::size_t>(p - intBegin);
-    std::size_t fracDigits = 0;
-    if (p != end && *p == '.') {
-      const char* const fracBegin = ++p;
-      while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-      fracDigits = static_cast<std::size_t>(p - fracBegin);
-      count += fracDigits;
-    }
-    if (p == end && count > 0 && count <= 15) {
-      const double magnitude = static_cast<double>(digits) / kExactPow10[fracDigits];
-      return negative ? -magnitude : magnitude;
-    }
-  }
+namespace {
+
+// The full grammar of StrToFloatDefault, for any text; outOfRange (when given) is set for a
+// valid text whose value is too large for a double.
+double ParseFullText(std::string_view text, double defaultValue, bool* outOfRange) {
   // Blanks around the number are ignored. The text is judged whole, however long: cutting it
   // could turn an invalid text into a valid one or change its value.
   std::size_t end = text.size();
@@ -137,12 +115,53 @@ double StrToFloatDefault(std::string_view text, double defaultValue) {
   // so that a number read from text is never an infinity; one too small keeps what it rounds to
   // (a signed zero here; the reader gives the subnormals itself).
   if (result.ec == std::errc::result_out_of_range) {
-    if (LeadingExponent(text, intBegin, intEnd, fracBegin, fracEnd, exponent) > 0) return defaultValue;
+    if (LeadingExponent(text, intBegin, intEnd, fracBegin, fracEnd, exponent) > 0) {
+      if (outOfRange != nullptr) *outOfRange = true;
+      return defaultValue;
+    }
     value = 0.0;
   } else if (result.ec != std::errc()) {
     return defaultValue;  // not reached for validated text
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+double StrToFloatDefault(std::string_view text, double defaultValue) {
+  // The usual text first, in one pass: a sign, digits, optionally '.' and digits, nothing else,
+  // at most 15 digits (a GCP file's numbers). Those digits make an integer below 2^53, and 10^k
+  // up to 10^22 is exact too, so one division is correctly rounded: the value std::from_chars
+  // gives. Without an exponent such a value stays below 10^15, so nothing here can overflow.
+  // Any other text takes the full path below.
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t digits = 0;  // wraps for long runs, which are not taken here
+    const char* const intBegin = p;
+    while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::size_t count = static_cast<std::size_t>(p - intBegin);
+    std::size_t fracDigits = 0;
+    if (p != end && *p == '.') {
+      const char* const fracBegin = ++p;
+      while (p != end && IsDigit(*p)) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+      fracDigits = static_cast<std::size_t>(p - fracBegin);
+      count += fracDigits;
+    }
+    if (p == end && count > 0 && count <= 15) {
+      const double magnitude = static_cast<double>(digits) / kExactPow10[fracDigits];
+      return negative ? -magnitude : magnitude;
+    }
+  }
+  return ParseFullText(text, defaultValue, nullptr);
+}
+
+bool NumberOutOfRange(std::string_view text) {
+  bool outOfRange = false;
+  ParseFullText(text, 0.0, &outOfRange);
+  return outOfRange;
 }
 
 namespace {

@@ -19,6 +19,9 @@ namespace lodrin {
 // defaultValue, like an invalid text, so the result is never an infinity; a value too small
 // for it ("1e-400") is not an error and gives what it rounds to, a subnormal or a signed zero.
 double StrToFloatDefault(std::string_view text, double defaultValue);
+// Whether StrToFloatDefault takes the text for a valid number too large for a double
+// ("1e400"), which a message calls out of range rather than no number.
+bool NumberOutOfRange(std::string_view text);
 
 // Fixed-point output: the value correctly rounded to `decimals` digits after '.', with a '-'
 // for every value whose sign bit is set (so -0.0 and -0.0001 give "-0.000"), no '.' when

@@ -165,7 +165,7 @@ bool OdmListSource::Next(ControlPoint& point) {
         noticed_.Add("NaN elevations read as 0", LineNumber());
         continue;
       }
-      return LineFailure(std::string(kNumberFields[i]) + " is not a number: " + Quoted(split.fields[i], kShownBytes));
+      return LineFailure(NotANumber(kNumberFields[i], split.fields[i], kShownBytes));
     }
     if (!image_.empty() && split.fields[5] != image_) continue;
     ++points_;
@@ -254,7 +254,7 @@ bool OdmListSink::Put(const ControlPoint& point) {
   for (char& c : name_)
     if (c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a') c = ' ';
   const std::string_view name = StripBlanks(name_);
-  if (name != point.name) ++namesChanged_;
+  if (name != point.name) names_.Note(point.name);
   if (!name.empty()) {
     Add('\t');
     Add(name);
@@ -267,10 +267,7 @@ void OdmListSink::Report(std::vector<ReportItem>& items) const {
     items.push_back({std::to_string(disabled_) + (disabled_ == 1 ? " disabled point" : " disabled points") +
                          " not written",
                      false});
-  if (namesChanged_ != 0)
-    items.push_back({std::to_string(namesChanged_) + (namesChanged_ == 1 ? " name" : " names") +
-                         " written with blanks for tabs and line breaks, or without blanks at the ends",
-                     false});
+  names_.Report(items);
 }
 
 }  // namespace lodrin

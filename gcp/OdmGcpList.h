@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gcp/TextPoints.h"
+#include "support/NameChanges.h"
 
 namespace lodrin {
 
@@ -56,7 +57,8 @@ class OdmListSink final : public TextPointSink {
   std::string image_;
   std::string crs_;
   std::uint64_t disabled_ = 0;
-  std::uint64_t namesChanged_ = 0;
+  // OpenDroneMap splits a line at white space up to the name, which is the rest of the line.
+  NameChanges names_{"tabs and line breaks became blanks, and blanks at the ends went"};
   std::string name_;
 };
 

@@ -113,7 +113,7 @@ bool QgisPointsSource::ReadPoint(std::string_view line, ControlPoint& point) {
   for (std::size_t i = 0; i < kNumberFields; ++i) {
     values[i] = StrToFloatDefault(fields.field[i], std::numeric_limits<double>::quiet_NaN());
     if (std::isnan(values[i]))
-      return LineFailure(std::string(kFieldNames[i]) + " is not a number: " + Quoted(fields.field[i]));
+      return LineFailure(NotANumber(kFieldNames[i], fields.field[i]));
   }
   bool enabled = true;  // QGIS's first files had no enable field
   if (fields.count > kEnableField) {

@@ -24,6 +24,10 @@ class QgisPointsSource final : public TextPointSource {
   bool Next(ControlPoint& point) override;
   // The lines of more than 8 fields (what is past the 8th is not read).
   void Report(std::vector<ReportItem>& items) const override { noticed_.Report(items); }
+  std::string NegativeLinesNote() const override {
+    return "every sourceY is positive, but QGIS stores minus the line (0 at the top, negative below): were the "
+           "lines written without their sign?";
+  }
 
  private:
   // The next line with text; false at the end and ever after it (the line reader would read on

@@ -4,6 +4,7 @@
 
 #include "gcp/NumberText.h"
 #include "platform/errors.h"
+#include "support/InputFailure.h"
 #include "support/helpers.h"
 
 namespace lodrin {
@@ -25,6 +26,11 @@ std::string Quoted(std::string_view text, std::size_t maxBytes) {
   std::size_t cut = maxBytes;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+std::string NotANumber(std::string_view what, std::string_view text, std::size_t maxBytes) {
+  return std::string(what) + (NumberOutOfRange(text) ? " is out of range: " : " is not a number: ") +
+         Quoted(text, maxBytes);
 }
 
 void NoticedLines::Add(std::string_view what, std::uint64_t line, bool strict) {
@@ -49,11 +55,11 @@ void NoticedLines::Report(std::vector<ReportItem>& items) const {
 bool TextPointSource::OpenFile() {
   try {
     reader_.emplace(path_);
+    reader_->StartText();
   } catch (const ELodrinError& error) {
     return ReadFailure(error.what());
   }
-  size_ = reader_->FileSize();
-  reader_->SkipByteOrderMark();
+  size_ = reader_->DataSize();
   return true;
 }
 
@@ -79,8 +85,7 @@ bool TextPointSource::NextLine(std::string_view& line) {
 }
 
 void TextPointSource::Rewind() {
-  reader_->Reset();
-  reader_->SkipByteOrderMark();
+  reader_->StartText();  // read and decoded at the first start: it raises nothing now
   lineNumber_ = 0;
   ended_ = false;
 }
@@ -97,15 +102,9 @@ bool TextPointSource::FileFailure(std::string_view what) {
               path_);
 }
 
-// The line reader's reasons say little to a user but for a file that changed.
 bool TextPointSource::ReadFailure(const std::string& reason) {
-  if (!FileExists(path_))
-    return Fail(ConvertFailure::kInputMissing, "Cannot read the " + kind_ + ": " + path_ + " does not exist", path_);
-  if (reason == kFileChangedMessage)
-    return Fail(ConvertFailure::kInputChanged, "Cannot read the " + kind_ + " " + path_ + ": " + kFileChangedMessage,
-                path_);
-  return Fail(ConvertFailure::kInputUnreadable,
-              "Cannot read the " + kind_ + " " + path_ + ": it is empty or cannot be read", path_);
+  const PointsFailure failure = InputReadFailure(kind_, path_, reason);
+  return Fail(failure.kind, failure.status, failure.file, failure.systemCode);
 }
 
 bool TextPointSink::Create() {

@@ -27,6 +27,10 @@ std::string_view StripBlanks(std::string_view text) noexcept;
 inline constexpr std::size_t kQuotedBytes = 40;
 std::string Quoted(std::string_view text, std::size_t maxBytes = kQuotedBytes);
 
+// What a field that is read as no number is: "<what> is not a number: "abc"", or "<what> is
+// out of range: "1e400"" for a number too large for a double.
+std::string NotANumber(std::string_view what, std::string_view text, std::size_t maxBytes = kQuotedBytes);
+
 // What a reader passed over, by kind, with the first line numbers of each: "unknown options
 // ignored: 2 lines (3, 7)". Kinds are reported in the order first met.
 class NoticedLines {
@@ -54,6 +58,7 @@ class NoticedLines {
 class TextPointSource : public PointSource {
  public:
   std::vector<std::string> InputFiles() const override { return {path_}; }
+  std::string Kind() const override { return kind_; }
   const PointSetInfo& Info() const override { return info_; }
   std::uint64_t Done() const override;
   std::uint64_t Total() const override { return size_; }
@@ -63,8 +68,9 @@ class TextPointSource : public PointSource {
   // kind names the format in messages: "QGIS points file".
   TextPointSource(std::string path, std::string kind) : path_(std::move(path)), kind_(std::move(kind)) {}
 
-  // Maps the file and steps over a UTF-8 byte order mark; false (failure stored) when it is
-  // missing, unreadable or empty.
+  // Maps the file and starts its text (TReadLine::StartText: a UTF-8 mark skipped, UTF-16
+  // decoded); false (failure stored) when it is missing, unreadable, empty or in an encoding
+  // that is not read.
   bool OpenFile();
   // The next line (without its line end) and its number; false at the end of the file, and
   // after any failure (a line's, or the file changed while it was read).

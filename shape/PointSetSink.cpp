@@ -62,6 +62,8 @@ void PointSetSink::Judge(const ControlPoint& point) {
         (ImageFieldText(point.imageX, text) == 0 ? 1 : 0) + (ImageFieldText(point.imageY, text) == 0 ? 1 : 0);
     if (starred > 0 && valuesStarred_ == 0) firstStarred_ = number;
     valuesStarred_ += starred;
+    rounded_.Note(point.imageX, ShapeSetFormat::kImageFieldDecimals);
+    rounded_.Note(point.imageY, ShapeSetFormat::kImageFieldDecimals);
   }
 }
 
@@ -86,6 +88,7 @@ void PointSetSink::Report(std::vector<ReportItem>& items) const {
     items.push_back(
         {std::to_string(valuesStarred_) + (valuesStarred_ == 1 ? " image coordinate" : " image coordinates") +
          " too wide for N(24,3), stored as asterisks (first: point " + std::to_string(firstStarred_) + ")"});
+  rounded_.Report(items);
 }
 
 }  // namespace lodrin

@@ -10,6 +10,7 @@
 #include "shape/Shape.h"
 #include "shape/ShapeSetFormat.h"
 #include "support/PointStream.h"
+#include "support/RoundedValues.h"
 
 namespace lodrin {
 
@@ -46,6 +47,7 @@ class PointSetSink final : public PointSink {
   std::uint64_t namesCut_ = 0;
   std::uint64_t valuesStarred_ = 0;
   std::uint64_t firstCut_ = 0, firstStarred_ = 0;  // the point numbers, from 1
+  RoundedValues rounded_;  // image coordinates in the table's 3 decimals
 };
 
 }  // namespace lodrin

@@ -1,12 +1,11 @@
 #include "shape/ShapeSetSource.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 #include <utility>
 
 #include "gcp/NumberText.h"
+#include "platform/replace_file.h"
 #include "shape/Projection.h"
 #include "support/helpers.h"
 
@@ -14,50 +13,19 @@ namespace lodrin {
 
 namespace {
 
-// What stands where the table should be when it is no regular file: "a folder, not a dBase
-// table", "a FIFO, not a regular file", ...; empty for a regular file or nothing at all.
-std::string NotAFileKind(const std::string& path) {
-  std::error_code ec;
-  const std::u8string name(path.begin(), path.end());  // UTF-8 on every system
-  switch (std::filesystem::status(std::filesystem::path(name), ec).type()) {
-    case std::filesystem::file_type::directory:
-      return "a folder, not a dBase table";
-    case std::filesystem::file_type::fifo:
-      return "a FIFO, not a regular file";
-    case std::filesystem::file_type::socket:
-      return "a socket, not a regular file";
-    case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character:
-      return "a device, not a regular file";
-    default:
-      return {};
-  }
-}
-
-// A name that the GCP reader reads back as one token of a point line: blanks, tabs and other
-// control bytes become '_', and so does a leading ';' (the line would be a comment). True when
-// anything was changed.
-bool MakeTokenName(std::string& name) {
-  bool changed = false;
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == 0x7F) {
-      c = '_';
-      changed = true;
-    }
-  }
-  if (!name.empty() && name[0] == ';') {
-    name[0] = '_';
-    changed = true;
-  }
-  return changed;
+// What stands at a name of the set's that is no regular file: "a folder, not a file", "a FIFO,
+// not a regular file"; empty for a regular file or nothing at all.
+std::string NotAFile(const std::string& path) {
+  const std::string kind = platform::NonRegularKind(path);
+  if (kind.empty()) return {};
+  return kind == "a folder" ? "a folder, not a file" : kind + ", not a regular file";
 }
 
 bool IsNo(std::string_view text) {
   return text.size() == 2 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'o';
 }
 
-// Names that occur more than once in the output: "3 names repeat (first: Main_St-1)", the
+// Names that occur more than once in the output: "3 names repeat (first: Main St-1)", the
 // first being the one that appears first; empty when every name is unique. hashes holds the hash
 // of every point's name in file order; forEachName calls its argument with every name again, in
 // the same order. Only the names whose hash occurs twice are kept and compared by their bytes,
@@ -115,11 +83,9 @@ void RecordNames::Take(const TableColumns& columns, const TShapeFile& shape, std
                        std::string& buffer) {
   const std::string_view value = columns.Value(record, columns.name, buffer);
   named = !value.empty();
-  changed = false;
   vertices = 0;
   if (!named) return;
   base.assign(value);
-  changed = MakeTokenName(base);
   for (std::int32_t p = 0; p < shape.PartCount(record); ++p)
     vertices += std::max(0, shape.PartPointCount(record, p));
 }
@@ -163,6 +129,8 @@ bool ShapeSetSource::OpenSet() {
     if (code != 0)
       return Fail(ConvertFailure::kInputUnreadable, "Cannot open the shape file: " + ShapeErrorText(code),
                   path_, code > 0 ? code : 0);
+    if (const std::string kind = NotAFile(path_); !kind.empty())
+      return Fail(ConvertFailure::kInputUnreadable, "Cannot open the shape file: " + path_ + " is " + kind, path_);
     if (!FileExists(path_))
       return Fail(ConvertFailure::kInputMissing, "Cannot open the shape file: " + path_ + " does not exist",
                   path_);
@@ -203,7 +171,7 @@ bool ShapeSetSource::OpenTable() {
   const std::string path = TablePathFor(path_);
   if (!FileExists(path)) {
     if (!needed) return true;
-    if (const std::string kind = NotAFileKind(path); !kind.empty())
+    if (const std::string kind = NotAFile(path); !kind.empty())
       return Fail(ConvertFailure::kInputUnreadable, "Cannot name the points: " + path + " is " + kind, path);
     return Fail(ConvertFailure::kInputMissing,
                 "Cannot name the points: the shape file set has no dBase table (" +
@@ -269,7 +237,6 @@ void ShapeSetSource::StartRecord() {
   vertex_ = 0;
   if (!FromTable()) return;
   names_.Take(columns_, shape_, record_, buffer_);
-  if (names_.changed) ++namesChanged_;
   used_ = !IsNo(columns_.Value(record_, columns_.used, buffer_));
   imageX_ = StrToFloatDefault(columns_.Value(record_, columns_.imageX, buffer_), 0.0);
   imageY_ = StrToFloatDefault(columns_.Value(record_, columns_.imageY, buffer_), 0.0);
@@ -304,10 +271,6 @@ std::string ShapeSetSource::RepeatedNames() {
 }
 
 void ShapeSetSource::Report(std::vector<ReportItem>& items) const {
-  if (namesChanged_ > 0)
-    items.push_back({std::to_string(namesChanged_) + (namesChanged_ == 1 ? " name" : " names") +
-                         " changed (blanks, control characters or a leading ';' became _)",
-                     false});
   if (!repeats_.empty()) items.push_back({repeats_, true});
   if (!columns_.open) return;
   // A table that holds fewer records than its header counts, or than the shape file has: the

@@ -47,11 +47,10 @@ struct TableColumns {
   std::string_view Value(std::int32_t record, int field, std::string& buffer) const;
 };
 
-// How the points of one record are named: from the table's value (made a token) when it has
+// How the points of one record are named: from the table's value when it has
 // one, else by their running numbers.
 struct RecordNames {
   bool named = false;
-  bool changed = false;       // the value had to be changed to be a token
   std::int32_t vertices = 0;  // of the record, when named
   std::string base;
 
@@ -69,6 +68,7 @@ class ShapeSetSource final : public PointSource {
 
   // The main file, its index files, the table when it is read, and the .prj.
   std::vector<std::string> InputFiles() const override;
+  std::string Kind() const override { return "shape file"; }
   // Maps the set, counts its points and opens the table: a set without points, or one whose
   // records share their points, fails here, before any output is created.
   bool Open(const ReadRequest& request) override;
@@ -79,7 +79,7 @@ class ShapeSetSource final : public PointSource {
   bool Finish() override;
   std::uint64_t Done() const override { return produced_; }
   std::uint64_t Total() const override { return total_; }
-  // Names changed to be tokens, repeated names, and a table that holds fewer records than its
+  // Repeated names, and a table that holds fewer records than its
   // header or the set.
   void Report(std::vector<ReportItem>& items) const override;
 
@@ -114,7 +114,6 @@ class ShapeSetSource final : public PointSource {
 
   std::uint64_t total_ = 0;
   std::uint64_t produced_ = 0;
-  std::uint64_t namesChanged_ = 0;     // values that had to be changed, one per record
   std::vector<std::uint64_t> hashes_;  // of every name, when repeats are looked for
   std::string repeats_;
   std::string buffer_;

@@ -38,9 +38,12 @@ struct PointsFailure {
 // Something a conversion noticed besides its points ("3 names repeat (first: A)").
 struct ReportItem {
   std::string text;
-  // Whether --strict refuses a conversion that noticed it: what was lost, cut or could not be
-  // read, or repeats; not remarks (a name made a token, a table's record counts).
+  // Whether --strict refuses a conversion that noticed it: what was lost, cut, changed or could
+  // not be read, or repeats; not remarks (a table's record counts).
   bool refusedWhenStrict = true;
+  // Said only on request (--verbose) even though --strict refuses it: what nearly every file
+  // of a kind notices, such as values rounded to the decimals a target keeps.
+  bool quiet = false;
 };
 
 // The common part of sources and sinks: the failure that stopped them.
@@ -76,6 +79,14 @@ struct ReadRequest {
 
 class PointSource : public PointStep {
  public:
+  // What the input is, for messages: "GCP file", "QGIS points file", "shape file".
+  virtual std::string Kind() const { return "input file"; }
+  // What a conversion says when every image line read is negative, which images do not have:
+  // the file's convention, and the likely mix-up.
+  virtual std::string NegativeLinesNote() const {
+    return "every image line is negative, but a " + Kind() +
+           " counts lines downwards from 0 (QGIS stores minus the line): is it a .points body saved as this file?";
+  }
   // The files the source reads, the one the user named first; the driver never writes over them.
   virtual std::vector<std::string> InputFiles() const = 0;
   // Opens the input and checks what can be checked before the first point.

@@ -25,8 +25,13 @@ TReadLine::TReadLine(const std::string& fileName)
 }
 
 std::uint8_t TReadLine::ReadChar(std::uint8_t& c) {
-  (void)EnsureView();  // without one, every byte reads as the end
-  const auto view = View();
+  std::span<const std::byte> view;
+  if (decoded_) {
+    view = std::as_bytes(std::span<const char>(*decoded_));
+  } else {
+    (void)EnsureView();  // without one, every byte reads as the end
+    view = View();
+  }
   if (position_ < INT64_MAX) ++position_;
   c = static_cast<std::uint64_t>(position_) < view.size()
           ? std::to_integer<std::uint8_t>(view[static_cast<std::size_t>(position_)])
@@ -43,6 +48,120 @@ bool TReadLine::SkipByteOrderMark() noexcept {
     return false;
   position_ = 2;
   return true;
+}
+
+namespace {
+
+// Bytes looked at to tell UTF-16 without its mark: text in it has a zero in every other byte.
+constexpr std::size_t kSniffBytes = 64;
+
+// Whether the first bytes look like UTF-16 without a mark: zeros at the odd (or the even)
+// places only, and at least four of them.
+bool LooksLikeUtf16(std::span<const std::byte> head) {
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
+    zeros[0] += head[i] == std::byte{0};
+    zeros[1] += head[i + 1] == std::byte{0};
+  }
+  return (zeros[0] >= 4 && zeros[1] == 0) || (zeros[1] >= 4 && zeros[0] == 0);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// The UTF-8 text of UTF-16 bytes after their mark; raises for a text that breaks off inside a
+// character or holds half of a surrogate pair (byte offsets count from the file's start).
+std::string DecodeUtf16(std::span<const std::byte> bytes, bool bigEndian) {
+  const auto unit = [&](std::size_t i) {
+    const auto a = std::to_integer<std::uint32_t>(bytes[i]);
+    const auto b = std::to_integer<std::uint32_t>(bytes[i + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  const auto broken = [](std::size_t at) {
+    return EReadLineError("it is UTF-16 text with a broken character at byte " + std::to_string(at + 2));
+  };
+  if (bytes.size() % 2 != 0) throw EReadLineError("it is UTF-16 text that ends in half a character");
+  std::string out;
+  out.reserve(bytes.size() / 2 + bytes.size() / 8);
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    std::uint32_t code = unit(i);
+    if (code >= 0xDC00 && code <= 0xDFFF) throw broken(i);
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) throw broken(i);
+      const std::uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) throw broken(i);
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+}  // namespace
+
+TextEncoding TReadLine::StartText() {
+  if (!encoding_) encoding_ = DetectText();
+  position_ = *encoding_ == TextEncoding::kUtf8Mark ? 2 : -1;
+  return *encoding_;
+}
+
+TextEncoding TReadLine::DetectText() {
+  std::byte head[kSniffBytes];
+  const std::size_t got = ReadAt(0, head);
+  const auto at = [&](std::size_t i) { return i < got ? std::to_integer<unsigned>(head[i]) : 0x100u; };
+  if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0)
+    throw EReadLineError("it is UTF-32 text, which is not read: save it as UTF-8 or UTF-16");
+  if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)
+    throw EReadLineError("it is UTF-32 text, which is not read: save it as UTF-8 or UTF-16");
+  const bool littleEndian = at(0) == 0xFF && at(1) == 0xFE;
+  if (littleEndian || (at(0) == 0xFE && at(1) == 0xFF)) {
+    // The whole file, read (not viewed): decoding goes through every byte once.
+    std::string bytes(static_cast<std::size_t>(FileSize()), '\0');
+    const std::size_t read = ReadAt(0, std::as_writable_bytes(std::span<char>(bytes)));
+    if (read != bytes.size() || FileChanged()) throw EReadLineError(kFileChangedMessage);
+    decoded_ = DecodeUtf16(std::as_bytes(std::span<const char>(bytes)).subspan(2), !littleEndian);
+    window_size_ = 0;
+    return littleEndian ? TextEncoding::kUtf16LE : TextEncoding::kUtf16BE;
+  }
+  const bool utf8Mark = at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF;
+  // Zeros in every other byte are UTF-16 without its mark, also after a UTF-8 mark.
+  const std::size_t from = utf8Mark ? 3 : 0;
+  if (got > from && LooksLikeUtf16(std::span<const std::byte>(head + from, got - from)))
+    throw EReadLineError(
+        "it looks like UTF-16 text without a byte order mark, which is not read: save it as UTF-8 or "
+        "UTF-16 with its mark");
+  if (utf8Mark) return TextEncoding::kUtf8Mark;
+  return TextEncoding::kPlain;
+}
+
+std::size_t TReadLine::ReadData(std::uint64_t offset, std::span<std::byte> into) const noexcept {
+  if (!decoded_) return ReadAt(offset, into);
+  if (offset >= decoded_->size()) return 0;
+  const std::size_t n = std::min<std::size_t>(into.size(), decoded_->size() - static_cast<std::size_t>(offset));
+  std::memcpy(into.data(), decoded_->data() + offset, n);
+  return n;
+}
+
+const char* TReadLine::DataView() {
+  if (decoded_) return decoded_->data();
+  if (!EnsureView()) throw EReadLineError("Read error");
+  return reinterpret_cast<const char*>(View().data());
 }
 
 namespace {
@@ -93,7 +212,7 @@ bool TReadLine::WindowFrom(std::uint64_t offset, std::uint64_t size) {
   if (!window_) window_ = UninitializedArray<std::byte>(capacity);
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - offset));
   window_begin_ = offset;
-  window_size_ = ReadAt(offset, std::span<std::byte>(window_.get(), want));
+  window_size_ = ReadData(offset, std::span<std::byte>(window_.get(), want));
   return window_size_ > 0;
 }
 
@@ -101,8 +220,8 @@ bool TReadLine::TextAfterEndSignal() const noexcept {
   if (position_ < 0) return false;
   // Read, not viewed: the view is only there for long lines.
   std::byte piece[4096];
-  for (auto k = static_cast<std::uint64_t>(position_) + 1; k < FileSize();) {
-    const std::size_t got = ReadAt(k, piece);
+  for (auto k = static_cast<std::uint64_t>(position_) + 1; k < DataSize();) {
+    const std::size_t got = ReadData(k, piece);
     if (got == 0) return false;
     for (std::size_t i = 0; i < got; ++i) {
       const auto c = std::to_integer<char>(piece[i]);
@@ -114,16 +233,13 @@ bool TReadLine::TextAfterEndSignal() const noexcept {
 }
 
 bool TReadLine::NextLineView(std::string_view& line, std::string& scratch) {
-  const auto size = static_cast<std::size_t>(FileSize());
+  const auto size = static_cast<std::size_t>(DataSize());
   const std::uint64_t start = static_cast<std::uint64_t>(position_ + 1);
   // The file is read piece by piece into a window with the system's read call rather than
   // through the view: the first touch of every page of a large view costs more than the copy.
   // A line that does not fit in the window, or a failed read, is read from the view, which is
   // mapped then.
-  const auto fromView = [&] {
-    if (!EnsureView()) throw EReadLineError("Read error");
-    return reinterpret_cast<const char*>(View().data()) + start;
-  };
+  const auto fromView = [&] { return DataView() + start; };
   const char* begin = nullptr;
   std::size_t rest = start < size ? size - start : 0;
   bool windowed = false;

@@ -141,7 +141,7 @@ Job PlanFile(const std::string& file, const Options& options) {
     return job;
   }
   job.direction = DirectionOf(job.from, job.to);
-  job.output = OutputPathOf(job.to, file);
+  job.output = OutputPathOf(job.to, file, SelectedPart(job.from, options.image));
   if (job.to == PointFormat::kShp) job.shape = options.shape;
   if (!options.outputDir.empty()) {
     std::string dir = options.outputDir;
@@ -338,13 +338,13 @@ void Batch::Report(const Job& job, const ConvertResult& result, bool replaced) {
     return;
   }
   for (const std::string& output : AllOutputsOf(job)) written_.emplace(FileKey(output), job.input);
-  // The warning names what --strict would have refused; what the target cannot hold is only
-  // said with -v.
+  // The warning names what --strict would have refused but for what nearly every file of a
+  // kind notices (values rounded); what the target cannot hold is only said with -v.
   const std::string report = OneLine(result.ReportText());
-  const std::string passedOver = OneLine(result.passedOver);
-  if (!Quiet() && job.from != PointFormat::kShp && !passedOver.empty())
+  const std::string warning = OneLine(result.warning);
+  if (!Quiet() && !warning.empty())
     std::fprintf(streams_.err, "lodrin-convert: %s: warning: %s; converted anyway (--strict refuses such files)\n",
-                 job.input.c_str(), passedOver.c_str());
+                 job.input.c_str(), warning.c_str());
   if (Verbose() && job.output.empty())
     std::fprintf(streams_.out, "%s: %llu point%s, no output written (--report-only)%s%s\n", job.input.c_str(),
                  static_cast<unsigned long long>(result.points), result.points == 1 ? "" : "s",

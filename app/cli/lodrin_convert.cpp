@@ -8,6 +8,7 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/progress.h"
 #include "platform/fs.h"
+#include "platform/replace_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -78,7 +79,13 @@ int main(int argc, char** argv) {
   }
   // A missing output folder is not created: a typing error should not scatter files.
   if (!options.outputDir.empty() && !lodrin::platform::FolderExists(options.outputDir)) {
-    std::fprintf(stderr, "lodrin-convert: the output folder %s does not exist\n", options.outputDir.c_str());
+    if (lodrin::platform::AnythingAt(options.outputDir)) {
+      const std::string kind = lodrin::platform::NonRegularKind(options.outputDir);
+      std::fprintf(stderr, "lodrin-convert: %s is %s, not a folder (-o names the folder of the outputs)\n",
+                   options.outputDir.c_str(), kind.empty() ? "a file" : kind.c_str());
+    } else {
+      std::fprintf(stderr, "lodrin-convert: the output folder %s does not exist\n", options.outputDir.c_str());
+    }
     return kUsageError;
   }
   return RunBatch(options, Streams{stdout, stderr, lodrin::platform::StderrIsTerminal()});

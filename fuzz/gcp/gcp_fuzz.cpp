@@ -198,8 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Renew(list);
   list.Indented = (size % 2) != 0;
   const bool loaded = list.LoadFromFile(path);
-  // Only an empty file cannot be read.
-  if (loaded != (size != 0)) std::abort();
+  // Only an empty file, or one in an encoding that is not read (UTF-32, UTF-16 without its
+  // mark or broken), cannot be read.
+  const bool refusedEncoding = list.ReadError().starts_with("it is UTF-") || list.ReadError().starts_with("it looks like UTF-16");
+  if (loaded != (size != 0) && !(size != 0 && !loaded && refusedEncoding)) std::abort();
+  // UTF-16 is decoded: the direct counts below are of bytes as they stand.
+  const bool wide = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
   if (static_cast<std::size_t>(list.Count()) > maxPoints || list.Modified()) std::abort();
 
   // The stream with every field and its report: the same points in the same order.
@@ -217,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       error);
   if (read != loaded || streamed != list.Count()) std::abort();
   if (read && report.Clean() != report.Text().empty()) std::abort();
-  if (read) {
+  if (read && !wide) {
     const DirectCounts direct = CountDirectly(bytes);
     if (report.extraFields.count != direct.extraFields || report.crLineEnds.count != direct.crLineEnds) std::abort();
   }
@@ -243,7 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto markAt = [&](std::size_t at) {
     return size >= at + 3 && data[at] == 0xEF && data[at + 1] == 0xBB && data[at + 2] == 0xBF;
   };
-  if (markAt(0) && !markAt(3)) {
+  const bool secondWideMark = size >= 5 && ((data[3] == 0xFF && data[4] == 0xFE) || (data[3] == 0xFE && data[4] == 0xFF));
+  const bool secondWideMark32 = size >= 7 && data[3] == 0 && data[4] == 0 && data[5] == 0xFE && data[6] == 0xFF;
+  if (markAt(0) && !markAt(3) && !secondWideMark && !secondWideMark32) {
     static lodrin::fuzz::ScratchFile bare(lodrin::fuzz::Scratch().File("bare.gcp"));
     bare.Write(bytes.subspan(3));
     static lodrin::TGCPList withoutMark;

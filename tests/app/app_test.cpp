@@ -210,13 +210,15 @@ TEST_F(DriverTest, GcpToShapeWritesExactFiles) {
   EXPECT_EQ(ReadBytes(File("pts.DBF")), expected.dbf);
 }
 
-TEST_F(DriverTest, GcpToShapeHeaderOnlyFileGivesEmptySet) {
+// A file without point lines converts to nothing: an earlier set of that name is not replaced
+// by an empty one.
+TEST_F(DriverTest, GcpToShapeHeaderOnlyFileFailsAndKeepsTheEarlierSet) {
+  WriteText(File("h.gcp"), GcpLine("a", 1, 2));
+  ASSERT_EQ(ConvertGcpToShape(File("h.gcp"), File("h.shp")), kSuccessfulFinish);
+  const std::vector<std::uint8_t> earlier = ReadBytes(File("h.shp"));
   WriteText(File("h.gcp"), ";S=a\r\n;D=b\r\n;P=c\r\n");
-  EXPECT_EQ(ConvertGcpToShape(File("h.gcp"), File("h.shp")), kSuccessfulFinish);
-  const auto expected = ExpectedPointSet({});
-  EXPECT_EQ(ReadBytes(File("h.shp")), expected.shp);
-  EXPECT_EQ(ReadBytes(File("h.shx")), expected.shx);
-  EXPECT_EQ(ReadBytes(File("h.DBF")), expected.dbf);
+  EXPECT_EQ(ConvertGcpToShape(File("h.gcp"), File("h.shp")), "No points in the GCP file");
+  EXPECT_EQ(ReadBytes(File("h.shp")), earlier);
 }
 
 TEST_F(DriverTest, GcpToShapeUnreadableInputWritesNothing) {

@@ -118,7 +118,8 @@ class CliFields : public ConvertProcessTest {
   }
 };
 
-constexpr const char* kChanged = " changed (blanks, control characters or a leading ';' became _)";
+// What the GCP file's name rule says after "N names changed (first: "...")".
+constexpr const char* kRule = ": blanks, control characters and a leading ';' became _";
 
 // The naming rules on a set and table made byte by byte (no peer needed): text as stored up to
 // its trailing blanks, blanks and a leading ';' made '_', empty values and deleted records
@@ -136,7 +137,7 @@ TEST_F(CliFields, NameFieldRulesOnAHandMadeTable) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("m.gcp"),
             (std::vector<std::string>{"P17", "A_1", "2", "_x", "4", "R7-1", "R7-2", "R7-3", "8", "9"}));
-  EXPECT_EQ(r.out, "m.shp -> m.gcp: 10 points; 2 names" + std::string(kChanged) + "\n");
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 10 points; 2 names changed (first: \"A 1\")" + std::string(kRule) + "\n");
   r = Run({"--name-field", "NUM", "m.shp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("m.gcp"),
@@ -147,14 +148,15 @@ TEST_F(CliFields, NameFieldRulesOnAHandMadeTable) {
                                                       "20200202-1", "20200202-2"}));
 }
 
-// "names changed" counts the values that were changed, once for all the vertices they name.
-TEST_F(CliFields, ChangedNamesAreCountedOncePerValue) {
+// "names changed" counts the points whose names the GCP file's rule changed: each vertex of a
+// record names a point of its own.
+TEST_F(CliFields, ChangedNamesAreCountedPerPoint) {
   MultiPointSet("m", {3, 1});
   Table("m.dbf", {{"NAME", 'C', 7}}, {" Main St", " B      "});
   const ProcessResult r = Run({"-v", "--name-field", "NAME", "m.shp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"Main_St-1", "Main_St-2", "Main_St-3", "B"}));
-  EXPECT_EQ(r.out, "m.shp -> m.gcp: 4 points; 1 name" + std::string(kChanged) + "\n");
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 4 points; 3 names changed (first: \"Main St-1\")" + std::string(kRule) + "\n");
 }
 
 // Names that occur more than once: equal values, and a value equal to a running number.
@@ -166,13 +168,14 @@ TEST_F(CliFields, RepeatedNamesAreReportedAndRefusedUnderStrict) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("m.gcp"), (std::vector<std::string>{"Main_St-1", "Main_St-2", "Main_St-3", "Main_St-1",
                                                       "Main_St-2", "Main_St-3", "6", "6"}));
-  EXPECT_EQ(r.out, "m.shp -> m.gcp: 8 points; 2 names" + std::string(kChanged) +
-                       "; 4 names repeat (first: Main_St-1)\n");
+  EXPECT_EQ(r.out, "m.shp -> m.gcp: 8 points; 4 names repeat (first: Main St-1); 6 names changed (first: \"Main St-1\")" +
+                       std::string(kRule) + "\n");
   fs::remove(Work("m.gcp"));
   r = Run({"--strict", "--name-field", "NAME", "m.shp"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
-            "lodrin-convert: m.shp: Not converted under --strict: 4 names repeat (first: Main_St-1)\n");
+            "lodrin-convert: m.shp: Not converted under --strict: 4 names repeat (first: Main St-1); 6 names changed "
+            "(first: \"Main St-1\")" + std::string(kRule) + "\n");
   EXPECT_FALSE(fs::exists(Work("m.gcp")));
 
   // One repeat: the second record falls back to "1", which the third holds.
@@ -216,7 +219,7 @@ TEST_F(CliFields, WhatStandsWhereTheTableShouldBeIsSaid) {
   fs::create_directory(Work("m.dbf"));
   ProcessResult r = Run({"--name-field", "NAME", "m.shp"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "lodrin-convert: m.shp: Cannot name the points: m.dbf is a folder, not a dBase table\n");
+  EXPECT_EQ(r.err, "lodrin-convert: m.shp: Cannot name the points: m.dbf is a folder, not a file\n");
   fs::remove(Work("m.dbf"));
   ASSERT_EQ(::mkfifo(Work("m.dbf").c_str(), 0600), 0);
   r = Run({"--name-field", "NAME", "m.shp"});
@@ -309,8 +312,7 @@ TEST_F(CliFields, NameFieldNamesPointsAndLineVerticesFromAGdalTable) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"P17", "A_1", "2", "_x"}));
   EXPECT_EQ(r.out,
-            "pts.shp -> pts.gcp: 4 points; 2 names changed (blanks, control characters or a leading ';' "
-            "became _)\n");
+            "pts.shp -> pts.gcp: 4 points; 2 names changed (first: \"A 1\")" + std::string(kRule) + "\n");
   r = Run({"--name-field=Num", "pts.shp"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Names("pts.gcp"), (std::vector<std::string>{"17", "25", "-3", "4"}));

@@ -107,7 +107,7 @@ TEST_F(CliProcess, FailureLinesNameFileAndReason) {
   while (std::getline(lines, line)) got.push_back(line);
   ASSERT_EQ(got.size(), 4u) << r.err;
   EXPECT_EQ(got[0], "lodrin-convert: missing.shp: Cannot open the shape file: missing.shp does not exist");
-  EXPECT_EQ(got[1], "lodrin-convert: empty.gcp: Cannot read the GCP file empty.gcp: it is empty or cannot be read");
+  EXPECT_EQ(got[1], "lodrin-convert: empty.gcp: Cannot read the GCP file empty.gcp: it is empty");
   EXPECT_EQ(got[2], "lodrin-convert: notes.txt: a .txt file is read with --from gdal or --from odm");
   EXPECT_EQ(got[3], "lodrin-convert: lonely.shp: Cannot open the shape file: its index file (.shx) does not exist");
 }

@@ -37,16 +37,9 @@ TEST_F(CliReport, DefaultWarnsQuietIsSilentStrictRefuses) {
     const char* report;
     const char* points;  // of the -v line
   };
-  // "P1\tYes\t0\t0\t5\t6\t7\r\n" as Windows writes UTF-16: a byte order mark, then two bytes per
-  // character.
-  std::string utf16 = "\xff\xfe";
-  for (const char c : std::string("P1\tYes\t0\t0\t5\t6\t7\r\n")) utf16 += std::string{c, '\0'};
   const Case cases[] = {
       {"an XYZ file", "P1 512345.6 6123456.7 101.2\nP2 512345.7 6123456.8 101.3\nP3 512345.8 6123456.9 101.4\n",
        "6 numbers unreadable (lines 1, 2, 3)", "3 points"},
-      {"UTF-16", utf16,
-       "7 numbers unreadable (lines 1, 2); 2 lines with NUL bytes (lines 1, 2); 1 line end of CR without LF (line 1)",
-       "2 points"},
       {"lines of blanks", "   \n\t \t\n  \n", "6 numbers unreadable (lines 1, 2, 3)", "3 points"},
       // printf 'P1\tYes\t0\t0\t5\t6\t7\t\rP2...': CR bytes are dropped, the lines join into one.
       {"line ends of CR alone", "P1\tYes\t0\t0\t5\t6\t7\t\rP2\tYes\t0\t0\t5\t6\t7\t\rP3\tYes\t0\t0\t5\t6\t7\t\r",

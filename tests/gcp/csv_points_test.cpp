@@ -1,5 +1,6 @@
 #include "gcp/CsvPoints.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +30,9 @@ testing::Read ReadAll(const std::string& path) {
 testing::Written WriteAll(const std::string& path, const std::vector<Point>& points) {
   CsvPointsSink sink(path);
   const testing::Written written = testing::WriteSink(sink, {"EPSG:4326", -1}, points);
-  EXPECT_TRUE(written.report.empty());  // a CSV file holds every field
+  // A CSV file holds every field, and every name but for its CR bytes.
+  const bool cr = std::any_of(points.begin(), points.end(), [](const Point& p) { return p.name.find('\r') != std::string::npos; });
+  EXPECT_EQ(written.report.empty(), !cr) << ReportText(written.report);
   return written;
 }
 
@@ -67,7 +70,7 @@ TEST_F(CsvPointsTest, WrittenWithItsHeaderQuotedNamesAndCrLf) {
             "A1,1,10.5,20.25,512345.678,5123456.789,123.4\r\n"
             "\"with, comma\",0,0.1,-0,1e-7,1e16,0\r\n"
             "\"say \"\"hi\"\"\",1,1,2,3,4,5\r\n"
-            "\"two\nlines\r\nthree\",1,1,2,3,4,5\r\n"
+            "\"two\nlines\nthree\",1,1,2,3,4,5\r\n"
             ",1,1,2,3,4,5\r\n"
             "semi;colon 'single',1,1,2,3,4,5\r\n"
             "\"end\x1a" "mark\",1,1,2,3,4,5\r\n");
@@ -153,7 +156,7 @@ TEST_F(CsvPointsTest, FailuresNameTheLineAndTheColumn) {
       {"name,mapX,mapY\nA,1,2\nB,1,2a\n", "line 3: mapY is not a number: \"2a\""},
       {"x,y\n,2\n", "line 2: x is not a number: \"\""},
       {"x,y\nnan,2\n", "line 2: x is not a number: \"nan\""},
-      {"x,y,Elevation\n1,2,1e400\n", "line 2: Elevation is not a number: \"1e400\""},
+      {"x,y,Elevation\n1,2,1e400\n", "line 2: Elevation is out of range: \"1e400\""},
       {"x;y\n1.5;2,5\n1,2,3;3\n", "line 3: x is not a number: \"1,2,3\""},
       // A long cell is cut after 60 bytes, at the start of the character the cut falls in.
       {"x,y\n1," + std::string(61, 'a') + "\n", "line 2: y is not a number: \"" + std::string(60, 'a') + "...\""},
@@ -195,8 +198,9 @@ TEST_F(CsvPointsTest, RoundTripKeepsEveryValueExactly) {
 }
 
 #ifndef _WIN32
-// Python's csv module reads our file into the same fields: names with every byte (a CR in a
-// name included), the flag, and numbers that float() reads back to their bits.
+// Python's csv module reads our file into the same fields: names with every byte but CR
+// (which this program's readers drop, so the writer leaves it out), the flag, and numbers that
+// float() reads back to their bits.
 TEST_F(CsvPointsTest, PythonsCsvModuleReadsTheSameFields) {
   if (Capture("/usr/bin/python3 -c 'print(1)'") != "1\n") GTEST_SKIP() << "python3 not installed";
   std::vector<Point> points = RoundTripPoints();
@@ -213,6 +217,7 @@ TEST_F(CsvPointsTest, PythonsCsvModuleReadsTheSameFields) {
   std::string expected = "name,used,image_x,image_y,x,y,z\n";
   for (const Point& p : points) {
     for (unsigned char c : p.name) {
+      if (c == '\r') continue;
       char hex[3];
       std::snprintf(hex, sizeof hex, "%02x", c);
       expected += hex;

@@ -200,7 +200,7 @@ TEST_F(GdalGcpTest, OptionFileFailuresNameTheLine) {
       {"# c\n-gcp 1\n2 3a 4\n", "line 3: -gcp's X is not a number: \"3a\""},
       {"-gcp 1 2 3 -a_srs EPSG:4326\n", "line 1: -gcp's Y is not a number: \"-a_srs\""},
       {"-gcp nan 2 3 4\n", "line 1: -gcp's pixel is not a number: \"nan\""},
-      {"-gcp 1 1e400 3 4\n", "line 1: -gcp's line is not a number: \"1e400\""},
+      {"-gcp 1 1e400 3 4\n", "line 1: -gcp's line is out of range: \"1e400\""},
       // A long token is cut after 40 bytes, at the start of the character the cut falls in.
       {"-gcp 1 2 3 " + std::string(41, 'a') + "\n", "line 1: -gcp's Y is not a number: \"" + std::string(40, 'a') + "...\""},
       {"-gcp 1 2 3 " + std::string(39, 'a') + "\xC3\xA9\n",
@@ -218,7 +218,7 @@ TEST_F(GdalGcpTest, OptionFileFailuresNameTheLine) {
   }
   testing::WriteText(File("empty.txt"), "");
   GdalOptionFileSource empty(File("empty.txt"));
-  EXPECT_EQ(ReadAll(empty).failure.status, "Cannot read the GDAL option file " + File("empty.txt") + ": it is empty or cannot be read");
+  EXPECT_EQ(ReadAll(empty).failure.status, "Cannot read the GDAL option file " + File("empty.txt") + ": it is empty");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,7 +51,8 @@ TEST_F(OdmGcpListTest, WrittenWithTabsTheShortestNumbersAndOnlyEnabledPoints) {
             "3\t4\t5\t1\t2\tDJI_0001.JPG\tend mark\n");
   EXPECT_EQ(ReportText(written.report),
             "1 disabled point not written\n"
-            "2 names written with blanks for tabs and line breaks, or without blanks at the ends\n");
+            "2 names changed (first: \"\\tline\\nbreak\\r \"): tabs and line breaks became blanks, and blanks at the "
+            "ends went [strict]\n");
 }
 
 TEST_F(OdmGcpListTest, CoordinateSystemLineComesFromTheOptionTheInputOrItsEpsgCode) {
@@ -174,7 +175,7 @@ TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
       {"EPSG:4326\n1 2 3 4 5 a.jpg\n1 2 3 4 5x a.jpg\n", "line 3: im_y is not a number: \"5x\""},
       {"EPSG:4326\nnan 2 3 4 5 a.jpg\n", "line 2: geo_x is not a number: \"nan\""},
       {"EPSG:4326\n1 2 - 4 5 a.jpg\n", "line 2: geo_z is not a number: \"-\""},
-      {"EPSG:4326\n1 2 3 4 1e999 a.jpg\n", "line 2: im_y is not a number: \"1e999\""},
+      {"EPSG:4326\n1 2 3 4 1e999 a.jpg\n", "line 2: im_y is out of range: \"1e999\""},
       // A long field is cut after 60 bytes, at the start of the character the cut falls in.
       {"EPSG:4326\n1 2 3 4 " + std::string(61, 'a') + " a.jpg\n",
        "line 2: im_y is not a number: \"" + std::string(60, 'a') + "...\""},

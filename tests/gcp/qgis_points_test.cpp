@@ -177,7 +177,7 @@ TEST_F(QgisPointsTest, BadLinesFailTheFileWithTheirLine) {
       {std::string(kHead) + ",2,3,4\n", 0, "line 2: mapX is not a number: \"\""},
       {std::string(kHead) + "1,2,3.5.1,4\n", 0, "line 2: sourceX is not a number: \"3.5.1\""},
       {std::string(kHead) + "1,2,3,nan\n", 0, "line 2: sourceY is not a number: \"nan\""},
-      {std::string(kHead) + "1,1e400,3,4\n", 0, "line 2: mapY is not a number: \"1e400\""},
+      {std::string(kHead) + "1,1e400,3,4\n", 0, "line 2: mapY is out of range: \"1e400\""},
       {std::string(kHead) + "1,2,3,4," + std::string(60, '9') + "x\n", 0,
        "line 2: enable is neither 1 nor 0: \"" + std::string(40, '9') + "...\""},
       {std::string(kHead) + "1,2,3,4,2,0,0,0\n", 0, "line 2: enable is neither 1 nor 0: \"2\""},
@@ -205,7 +205,7 @@ TEST_F(QgisPointsTest, EmptyAndMissingFilesFailAtOpen) {
   EXPECT_FALSE(read.opened);
   EXPECT_EQ(read.failure.kind, ConvertFailure::kInputUnreadable);
   EXPECT_EQ(read.failure.status,
-            "Cannot read the QGIS points file " + empty + ": it is empty or cannot be read");
+            "Cannot read the QGIS points file " + empty + ": it is empty");
 
   const std::string missing = File("missing.points");
   read = ReadPoints(missing);
