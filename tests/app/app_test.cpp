@@ -337,6 +337,33 @@ TEST_F(DriverTest, GcpToShapeNeverWritesOverItsInput) {
   EXPECT_FALSE(Exists("out.shp"));
 }
 
+// A point set may write a .prj from its source's coordinate system: a source file named like
+// that .prj is refused, whatever its format, and stays as it was.
+TEST_F(DriverTest, PointSetNeverWritesOverAnInputNamedItsPrj) {
+  const struct {
+    const char* what;
+    PointFormat from;
+    std::string text;
+  } cases[] = {
+      {"QGIS points", PointFormat::kPoints,
+       "#CRS: GEOGCS[\"WGS 84\"]\nmapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n1,2,3,-4,1,0,0,0\n"},
+      {"GDAL option file", PointFormat::kGdal, "-a_srs \"GEOGCS[\\\"WGS 84\\\"]\"\n-gcp 3 4 1 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) std::filesystem::remove(e.path());
+    WriteText(File("a.prj"), c.text);
+    const ConvertResult result = ConvertFormats(c.from, PointFormat::kShp, File("a.prj"), File("a.shp"), ConvertOptions{});
+    EXPECT_EQ(result.failure, ConvertFailure::kRefused) << result.status;
+    EXPECT_EQ(result.status,
+              "Nothing converted: the output file " + File("a.prj") + " is the input file " + File("a.prj"));
+    EXPECT_EQ(ReadText(File("a.prj")), c.text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 TEST_F(DriverTest, RoundTripThroughGcpKeepsCoordinatesOfPeerFile) {
   if (!HaveTool("shpcreate") || !HaveTool("shpadd")) GTEST_SKIP() << "shapelib tools not installed";
   const std::string base = File("peer");

@@ -135,5 +135,28 @@ TEST(FittedSource, FailuresOfTheInnerSourceAndOfTheFit) {
   }
 }
 
+// Image coordinates that are 0 on one axis only are image coordinates: points in the first
+// column (pixel 0) or on the first row (line 0) fit.
+TEST(FittedSource, PointsOnTheImagesFirstColumnOrRowFit) {
+  const struct {
+    const char* what;
+    double pixelStep, lineStep;
+  } cases[] = {{"pixel 0, lines apart", 0, 100}, {"line 0, pixels apart", 100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<OwnedPoint> points;
+    for (int i = 0; i < 3; ++i) {
+      const double p = c.pixelStep * i, l = c.lineStep * i;
+      points.push_back({"P" + std::to_string(i), true, p, l, 500000 + 0.5 * p, 6100000 - 0.5 * l, 0});
+    }
+    FitOptions options;
+    options.method = FitMethod::kHelmert;
+    FittedSource source(std::make_unique<ListSource>(points), options, "list.gcp");
+    ASSERT_TRUE(source.Open({true, false})) << source.Failure().status;
+    EXPECT_EQ(source.Result().used, 3u);
+    EXPECT_LT(source.Result().rms, 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace lodrin

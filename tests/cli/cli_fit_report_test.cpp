@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/cli_batch.h"
@@ -256,6 +258,75 @@ TEST(CliFitReport, CsvHoldsTheShortestExactNumbers) {
   // Every number reads back as the fit's own.
   const std::string p1 = "P1,1,0.01234,-0.00004,0.0123400648,0.1,-0.2,0.2236067977\r\n";
   EXPECT_NE(csv.find("\r\n" + p1), std::string::npos) << csv;
+}
+
+// An RFC 4180 reader: records end at a line break outside quotes (CR LF, or CR or LF alone, as
+// lenient readers take them), a quoted field's "" is one quote; a quote inside an unquoted
+// field, or text after a quoted field's closing quote, makes the text no CSV (nullopt).
+std::optional<std::vector<std::vector<std::string>>> ReadCsv(std::string_view text) {
+  const auto endsField = [&](std::size_t at) { return text[at] == ',' || text[at] == '\r' || text[at] == '\n'; };
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::string field;
+    if (text[i] == '"') {
+      for (++i;; ++i) {
+        if (i >= text.size()) return std::nullopt;  // a quote left open
+        if (text[i] != '"') {
+          field += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+      if (i < text.size() && !endsField(i)) return std::nullopt;
+    }
+    for (; i < text.size() && !endsField(i); ++i) {
+      if (text[i] == '"') return std::nullopt;
+      field += text[i];
+    }
+    record.push_back(std::move(field));
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      if (i == text.size()) record.emplace_back();  // an empty last field
+      if (i < text.size()) continue;
+    } else if (i < text.size()) {
+      i += text.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    records.push_back(std::move(record));
+    record.clear();
+  }
+  return records;
+}
+
+// Each name that holds a separator, a quote, a line break or byte 26 is quoted: every row reads
+// back with its 8 fields and its name as it was.
+TEST(CliFitReport, CsvNamesReadBackWhole) {
+  const std::vector<std::string> names = {
+      "a,b", "\"quoted\" start", "inner \"quote\"", "CR\rLF", "LF\nonly", "CR LF\r\nboth", "end\x1a", "plain",
+  };
+  FitResult fit = MadeUpFit();
+  fit.residuals.resize(names.size(), fit.residuals[2]);
+  fit.enabled.resize(names.size(), true);
+  fit.outlier.resize(names.size(), false);
+  const std::string csv = FitReportCsv(fit, names);
+  const auto records = ReadCsv(csv);
+  ASSERT_TRUE(records.has_value()) << csv;
+  ASSERT_EQ(records->size(), names.size() + 1) << csv;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ((*records)[i].size(), 8u) << csv;
+    if (i > 0) {
+      EXPECT_EQ((*records)[i][0], names[i - 1]);
+    }
+  }
+  // Byte 26 is quoted too, as the CSV writer of points quotes it.
+  EXPECT_NE(csv.find("\r\n\"end\x1a\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\nplain,"), std::string::npos) << csv;
 }
 
 TEST(CliFitReport, WorldFileLines) {

@@ -100,6 +100,9 @@ TEST(CliFormatPlan, FormatsAndOutputNames) {
       {"scan.vrt", {}, kGdalXml, kGcp, "scan.gcp", ""},
       {"scan.tif.aux.xml", {}, kGdalXml, kGcp, "scan.tif.gcp", ""},
       {"scan.tif.AUX.XML", {"--to", "gdal"}, kGdalXml, kGdal, "scan.tif.gcps.txt", ""},
+      // A name that is nothing but the double extension loses only its last extension.
+      {".aux.xml", {}, kGdalXml, kGcp, ".aux.gcp", ""},
+      {"d/.AUX.XML", {"--to", "csv"}, kGdalXml, kCsv, "d/.AUX.csv", ""},
       // Every target's name, from the stem.
       {"roads.shp", {"--to", "points"}, kShp, kPoints, "roads.points", ""},
       {"survey.gcp", {"--to", "gdal"}, kGcp, kGdal, "survey.gcps.txt", ""},

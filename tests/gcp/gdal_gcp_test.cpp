@@ -174,6 +174,9 @@ TEST_F(GdalGcpTest, OptionFilesReadAsGdalSplitsThem) {
        "",
        "options other than -gcp and -a_srs ignored: 3 lines (1, 3, 4) [strict]; file names and other values ignored: "
        "1 line (2) [strict]"},
+      // A backslash outside quotes is text: a Windows share's path stays as written.
+      {"-a_srs \\\\srv\\share\\utm33.prj\n-gcp 1 2 3 4\n", {{"1", true, 1, 2, 3, 4, 0}}, "\\\\srv\\share\\utm33.prj",
+       ""},
       // A decimal comma reads as gdal_translate reads it.
       {"-gcp 0,5 1 2 3 4,25\n", {{"1", true, 0.5, 1, 2, 3, 4.25}}, "", ""},
       {"\xEF\xBB\xBF-gcp 1 2 3 4\n", {{"1", true, 1, 2, 3, 4, 0}}, "", ""},

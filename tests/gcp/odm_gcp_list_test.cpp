@@ -158,6 +158,17 @@ TEST_F(OdmGcpListTest, ReadsTabsOrBlanksNamesAndNanElevations) {
   EXPECT_EQ(ReportText(read.report), "NaN elevations read as 0: 2 lines (6, 7) [strict]\n");
 }
 
+// A remark lists the first five lines it concerns and counts the rest.
+TEST_F(OdmGcpListTest, RemarkListsTheFirstFiveLines) {
+  std::string text = "EPSG:32633\n";
+  for (int i = 0; i < 7; ++i) text += "544256 5320819 nan 10 20 a.jpg\n";
+  testing::WriteText(File("seven.txt"), text);
+  const testing::Read read = ReadAll(File("seven.txt"));
+  ASSERT_TRUE(read.ok) << read.failure.status;
+  EXPECT_EQ(read.points.size(), 7U);
+  EXPECT_EQ(ReportText(read.report), "NaN elevations read as 0: 7 lines (2, 3, 4, 5, 6, ...) [strict]\n");
+}
+
 TEST_F(OdmGcpListTest, FailuresNameTheLineAndWhatWasWrong) {
   struct Case {
     std::string text;

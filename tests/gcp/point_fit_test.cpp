@@ -222,6 +222,40 @@ TEST(PointFitTest, HelmertsTransformationInWords) {
   EXPECT_NEAR(terms.shiftY, 5412345.678, 1e-8);
 }
 
+// Pixel residuals are fitted minus measured, along the pixel and down the line, for helmert
+// (which fits on minus the line) as for the others. A 5 x 5 grid is symmetric about its middle
+// point, so the map -> image fit moves that point's fitted image coordinates by 1/25 of its
+// measuring error and leaves rotation and scale alone: a measured line 10 too far down gives
+// a line residual of exactly -9.6 there and +0.4 at every other point.
+TEST(PointFitTest, PixelResidualsAreFittedMinusMeasured) {
+  const struct {
+    const char* what;
+    FitMethod method;
+    double pixelError, lineError;
+  } cases[] = {
+      {"helmert, line too far down", FitMethod::kHelmert, 0, 10},
+      {"helmert, pixel too far left", FitMethod::kHelmert, -5, 0},
+      {"affine, line too far down", FitMethod::kAffine, 0, 10},
+  };
+  std::vector<Xy> grid;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column) grid.push_back({1000.0 + 2000.0 * column, 800.0 + 1600.0 * row});
+  constexpr std::size_t kMiddle = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FitPoint> points = PointsOf(grid, c.method == FitMethod::kHelmert ? HelmertMap : AffineMap);
+    points[kMiddle].imageX += c.pixelError;
+    points[kMiddle].imageY += c.lineError;
+    const FitResult r = FitPoints(points, Options(c.method), "grid.gcp");
+    ASSERT_TRUE(r.Succeeded()) << r.failure;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double share = i == kMiddle ? -24.0 / 25.0 : 1.0 / 25.0;
+      EXPECT_NEAR(r.residuals[i].dxPixels, share * c.pixelError, 1e-6) << i;
+      EXPECT_NEAR(r.residuals[i].dyPixels, share * c.lineError, 1e-6) << i;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures
 

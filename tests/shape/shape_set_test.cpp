@@ -193,6 +193,29 @@ TEST_F(ShapeSetTest, CodePageFailuresKeepTheEarlierSet) {
   }
 }
 
+// A set's files replace theirs table first and main file last: when the new .shp takes its
+// name, every other file of the set is new already (the index holds the new records).
+TEST_F(ShapeSetTest, MainFileReplacesItsNameLast) {
+  ShapeSetFormat format = KeepingNames();
+  format.prjPath = File("utm.prj");
+  const std::string projection = "PROJCS[\"UTM 33N\"]";
+  const std::string base = File("p");
+  ASSERT_TRUE(WriteNamed(base + ".shp", format, {"OLD"}, projection));
+  ASSERT_EQ(std::filesystem::file_size(base + ".shx"), 100u + 8u);
+  std::vector<std::string> renamed;
+  std::uintmax_t indexSizeAtMain = 0;
+  platform::SetIoFaultHook([&](platform::IoStep step, const std::string& path) {
+    if (step != platform::IoStep::kRename) return 0;
+    renamed.push_back(path.substr(path.rfind('.')));
+    if (path == base + ".shp") indexSizeAtMain = std::filesystem::file_size(base + ".shx");
+    return 0;
+  });
+  ASSERT_TRUE(WriteNamed(base + ".shp", format, {"NEW1", "NEW2", "NEW3"}, projection));
+  platform::SetIoFaultHook(nullptr);
+  EXPECT_EQ(renamed, (std::vector<std::string>{".DBF", ".prj", ".cpg", ".shx", ".shp"}));
+  EXPECT_EQ(indexSizeAtMain, 100u + 3u * 8u);
+}
+
 // GDAL and pyshp read names in any script from a set that keeps them: GDAL takes the .cpg's
 // code page (without one it would not know the names' encoding), pyshp reads UTF-8.
 class CodePagePeerTest : public ShapeSetTest {};
