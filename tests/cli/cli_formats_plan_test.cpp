@@ -116,6 +116,14 @@ TEST(CliFormatPlan, FormatsAndOutputNames) {
       {"a.vrt", {"--from", "gdal", "--to", "gdal"}, kGdalXml, kGdal, "a.gcps.txt", ""},
       {"x.dat", {"--from", "csv", "-o", "out"}, kCsv, kGcp, "out/x.gcp", ""},
       {"dir/x.points", {"--to", "csv", "-o", "out/"}, kPoints, kCsv, "out/x.csv", ""},
+      // An OpenDroneMap list read for one image: the output names the image, so that the runs
+      // over a list's images keep one file each.
+      {"gcp_list.txt", {"--from", "odm", "--image", "DJI_0022.JPG"}, kOdm, kGcp, "gcp_list.DJI_0022.gcp", ""},
+      {"d/gcp_list.txt", {"--from", "odm", "--image", "sub/IMG 7.tif", "--to", "csv"}, kOdm, kCsv,
+       "d/gcp_list.IMG 7.csv", ""},
+      {"d/gcp_list.txt", {"--from", "odm", "--image", "a*b?.jpg", "--to", "shp"}, kOdm, kShp, "d/gcp_list.a_b_.shp", ""},
+      // --image names the image of an OpenDroneMap target, not a part of the input.
+      {"survey.gcp", {"--to", "odm", "--image", "DJI_0022.JPG"}, kGcp, kOdm, "survey.gcp_list.txt", ""},
       // --from decides over the extension.
       {"odd.csv", {"--from", "points"}, kPoints, kGcp, "odd.gcp", ""},
       // A file of another extension with --to gcp or --to shp, without --from: as before.

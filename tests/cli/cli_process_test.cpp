@@ -143,6 +143,24 @@ TEST_F(CliProcess, UsageErrorsExitWithTwo) {
   }
 }
 
+// -o names a folder: a missing one is not made (a typing error would scatter files), and a
+// file of that name is said to be one.
+TEST_F(CliProcess, OutputDirThatIsNoFolderIsNamed) {
+  CopyExample("control_points.gcp", "cp.gcp");
+  WriteText(Work("back"), "a file");
+  const std::pair<std::string, std::string> cases[] = {
+      {"no-such-folder", "lodrin-convert: the output folder no-such-folder does not exist\n"},
+      {"back", "lodrin-convert: back is a file, not a folder (-o names the folder of the outputs)\n"},
+  };
+  for (const auto& [dir, err] : cases) {
+    SCOPED_TRACE(dir);
+    const ProcessResult r = Run({"-o", dir, "cp.gcp"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, err);
+  }
+  EXPECT_EQ(ReadText(Work("back")), "a file");
+}
+
 TEST_F(CliProcess, HelpAndVersion) {
   const ProcessResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);

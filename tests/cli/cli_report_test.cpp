@@ -90,11 +90,52 @@ TEST_F(CliReport, DefaultWarnsQuietIsSilentStrictRefuses) {
   }
 }
 
-// Notepad writes a byte order mark before the first line: a header line stays a header, a name
-// does not take it up, and the file is clean.
+// A name with a blank from an OpenDroneMap list: the .gcp line keeps its columns with the name
+// made one token, said by default and refused under --strict. Degrees rounded to the .gcp's 3
+// decimals are warned of with the way to keep them; a list without points writes nothing.
+TEST_F(CliReport, WhatATargetCannotHoldIsSaidNeverSilent) {
+  WriteText(Work("gcp_list.txt"), "WGS84 UTM 16N\n609924.818 4950688.772 171.663 1331 350 DJI_0002.JPG gcp1 extra1\n");
+  ProcessResult r = Run({"--strict", "--from", "odm", "gcp_list.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: gcp_list.txt: Not converted under --strict: 1 name changed (first: \"gcp1 extra1\"): "
+                   "blanks, control characters and a leading ';' became _\n");
+  EXPECT_FALSE(fs::exists(Work("gcp_list.gcp")));
+  r = Run({"--from", "odm", "gcp_list.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: 1 name changed"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(Work("gcp_list.gcp")), "gcp1_extra1\tYes\t  1331.000\t   350.000\t609924.818\t4950688.772\t   171.663\r\n");
+
+  WriteText(Work("geo.points"), "#CRS: EPSG:4326\nmapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n13.4051234,52.5204567,10,-20,1,0,0,0\n");
+  r = Run({"geo.points"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: 2 values rounded to 3 decimals, largest change 0.00046 (the coordinates look like degrees: "
+                       "--decimals 9 keeps them)"),
+            std::string::npos)
+      << r.err;
+  r = Run({"--decimals", "9", "geo.points"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  WriteText(Work("empty.csv"), "name,x,y\n");
+  WriteText(Work("empty.gcp"), kClean);
+  r = Run({"empty.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "lodrin-convert: empty.csv: No points in the CSV file\n");
+  EXPECT_EQ(ReadText(Work("empty.gcp")), kClean);
+}
+
+// Notepad writes a byte order mark before the first line, and its "Unicode" (and PowerShell's
+// >) saves UTF-16: a header line stays a header, a name does not take up the mark, and the file
+// is clean.
 TEST_F(CliReport, ByteOrderMarkIsNoFault) {
   const std::string bom = "\xEF\xBB\xBF";
-  for (const std::string& text : {bom + ";S=survey\r\n;D=x\r\n;P=y\r\n" + kClean, bom + kClean}) {
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  for (const std::string& text : {bom + ";S=survey\r\n;D=x\r\n;P=y\r\n" + kClean, bom + kClean,
+                                   utf16(std::string(";S=survey\r\n") + kClean, false), utf16(kClean, true)}) {
     SCOPED_TRACE(text.substr(3, 4));
     RemoveSet("bom");
     RemoveSet("plain");

@@ -97,6 +97,9 @@ TEST_F(CsvPointsTest, ColumnsAreFoundByTheirUsualNamesInAnyOrder) {
       {"Easting,NORTHING,\"Label\", Elevation ,Pixel,Line,Enabled\n3,4,A,5,1,2,no\n", "A|0|1|2|3|4|5\n"},
       {"mapX,mapY,sourceX,sourceY,enable,dX,dY,residual\n3,4,1,2,1,0,0,0\n", "1|1|1|2|3|4|0\n"},
       {"id;x;y;height\nP;3,5;4,25;1e3\n", "P|1|0|0|3.5|4.25|1000\n"},
+      // GCP Editor Pro's export: a unit in parentheses is not part of a column's name.
+      {"GCP Label,Northing,Easting,Elevation (ft)\nBM 12 (church),4,3,5\n", "BM 12 (church)|1|0|0|3|4|5\n"},
+      {"gcp label,x (m),y ( m ),Height(ft)\nA,3,4,5\n", "A|1|0|0|3|4|5\n"},
       // x and y alone: the rest as a shape file's vertices.
       {"x,y\n1,2\n3,4\n", "1|1|0|0|1|2|0\n2|1|0|0|3|4|0\n"},
       // Flags in their spellings, an empty cell meaning used.
