@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gcp/NumberText.h"
+#include "platform/number_chars.h"
 
 namespace lodrin::cli {
 
@@ -41,9 +42,25 @@ std::string Fixed(double value, int decimals) {
   return fixed;
 }
 
-// A term of the summary: `digits` significant digits, trailing zeros dropped.
+// A term of the summary: `digits` significant digits, trailing zeros dropped. A small term (the
+// pixel size of a scan in degrees, 0.000005957...) takes as many decimals as its digits need,
+// beyond the 9 of the table, and never an exponent.
 std::string Term(double value, int digits = kTermDigits) {
-  std::string text = Fixed(value, DecimalsFor(value, digits));
+  constexpr int kTermDecimals = 30;
+  char buffer[1 + 309 + 1 + kTermDecimals];
+  const auto fixed = [&](int decimals) {
+    return std::string(buffer, platform::WriteFixedChars(buffer, value, decimals));
+  };
+  const std::string full = fixed(kTermDecimals);
+  const std::size_t point = full.find('.');
+  const std::size_t first = full.find_first_of("123456789");
+  int decimals = kTermDecimals;
+  if (first != std::string::npos) {
+    const int magnitude = first < point ? static_cast<int>(point - first) : -static_cast<int>(first - point - 1);
+    decimals = std::clamp(digits - magnitude, 0, kTermDecimals);
+  }
+  std::string text = fixed(decimals);
+  if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();

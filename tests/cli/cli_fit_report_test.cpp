@@ -186,6 +186,18 @@ TEST(CliFitReport, TableAndSummary) {
   EXPECT_EQ(text.find("nan"), std::string::npos);
 }
 
+// The terms keep 10 significant digits however small they are: a scan georeferenced in
+// degrees has a pixel size of some millionths.
+TEST(CliFitReport, SmallTermsKeepTheirDigits) {
+  FitResult fit = MadeUpFit();
+  fit.transform = GeoTransform{13.40512345678, 0.000005957123456, 0, 52.5204567891, 0, -0.00000012345678912};
+  const std::string text = FitReportText("scan.points", fit, kNames, FitOptions{});
+  EXPECT_NE(text.find("Transformation: pixel size X 0.000005957123456, Y 0.0000001234567891 map units; rotation 0 "
+                      "degrees; top-left corner X 13.40512346, Y 52.52045679\n"),
+            std::string::npos)
+      << text;
+}
+
 // What the summary says of each method and of --max-residual, in turn.
 TEST(CliFitReport, SummaryLines) {
   struct Case {
