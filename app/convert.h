@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/point_formats.h"
+#include "fit/PointFit.h"
+#include "formats/FormatRegistry.h"
 #include "gcp/GCPFormat.h"
-#include "gcp/PointFit.h"
 #include "platform/ui_hooks.h"
 #include "shape/ShapeSetFormat.h"
 #include "shape/ShapeSetSource.h"  // kShapeFileChanged

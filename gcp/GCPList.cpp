@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
 #include "platform/ui_hooks.h"
 #include "support/RLMap.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

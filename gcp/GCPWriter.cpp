@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "gcp/GCPList.h"
-#include "gcp/NumberText.h"
-#include "support/portable.h"
+#include "platform/portable.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "gcp/NumberText.h"
 #include "shape/Projection.h"
 #include "support/helpers.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "gcp/CrsText.h"
-#include "gcp/NumberText.h"
+#include "text/CrsText.h"
+#include "text/NumberText.h"
 
 namespace lodrin::cli {
 

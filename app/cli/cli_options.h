@@ -28,9 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/point_formats.h"
+#include "fit/PointFit.h"
+#include "formats/FormatRegistry.h"
 #include "gcp/GCPFormat.h"
-#include "gcp/PointFit.h"
 #include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 namespace lodrin::cli {
 

@@ -1,4 +1,4 @@
-#include "gcp/PointFit.h"
+#include "fit/PointFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "gcp/LeastSquares.h"
+#include "fit/LeastSquares.h"
 
 namespace lodrin {
 

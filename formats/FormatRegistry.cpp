@@ -1,4 +1,4 @@
-#include "app/point_formats.h"
+#include "formats/FormatRegistry.h"
 
 #include <array>
 #include <memory>
@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/convert.h"
-#include "gcp/CsvPoints.h"
+#include "formats/CsvPoints.h"
+#include "formats/GdalGcp.h"
+#include "formats/OdmGcpList.h"
+#include "formats/QgisPoints.h"
 #include "gcp/GcpFileSink.h"
 #include "gcp/GcpFileSource.h"
-#include "gcp/GdalGcp.h"
-#include "gcp/OdmGcpList.h"
-#include "gcp/QgisPoints.h"
 #include "platform/path_name.h"
 #include "shape/PointSetSink.h"
 #include "shape/Projection.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gcp/TextPoints.h"
+#include "formats/TextPoints.h"
 
 namespace lodrin {
 
