@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/convert.h"
 #include "formats/CsvPoints.h"
 #include "formats/GdalGcp.h"
 #include "formats/OdmGcpList.h"
@@ -176,7 +175,7 @@ std::string StemOf(std::string_view path) {
 
 std::string OutputPathOf(PointFormat to, std::string_view input) { return StemOf(input) + std::string(OutputEnding(to)); }
 
-std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const ConvertOptions& options) {
+std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const FormatOptions& options) {
   switch (from) {
     case PointFormat::kGcp:
       return std::make_unique<GcpFileSource>(path);
@@ -199,7 +198,7 @@ std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& pat
 
 // --prj states the coordinate system of the targets that hold one as text; a point set takes
 // it as its .prj (ShapeSetFormat::prjPath), and .gcp and CSV targets hold none.
-std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const ConvertOptions& options) {
+std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const FormatOptions& options) {
   const std::string& prj = options.shape.prjPath;
   const std::shared_ptr<const ProjectionRead>& read = options.shape.prjRead;
   switch (to) {

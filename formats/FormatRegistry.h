@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/FormatOptions.h"
 #include "support/PointStream.h"
 
 namespace lodrin {
-
-struct ConvertOptions;
 
 enum class PointFormat : std::uint8_t {
   kGcp,      // this program's tab-separated .gcp text
@@ -59,10 +58,10 @@ std::string OutputPathOf(PointFormat to, std::string_view input);
 
 // The source that reads a file of the format, with what options say of it (--all-types,
 // --name-field, --all-columns for shape sets; --image for OpenDroneMap lists).
-std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const ConvertOptions& options);
+std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const FormatOptions& options);
 // The sink that writes a file of the format; null for a format that cannot be written. The
 // projection file of options (--prj) states the coordinate system of a .points, GDAL or
 // OpenDroneMap target, in place of the source's.
-std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const ConvertOptions& options);
+std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const FormatOptions& options);
 
 }  // namespace lodrin
