@@ -1,5 +1,6 @@
 #include "formats/FormatRegistry.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -20,32 +21,6 @@
 namespace lodrin {
 
 namespace {
-
-struct FormatRow {
-  PointFormat format;
-  std::string_view name;
-  std::string_view kind;
-  std::string_view ending;  // of an output; empty for a format that is not written
-};
-
-constexpr std::array<FormatRow, 7> kFormats = {{
-    {PointFormat::kGcp, "gcp", "GCP file", ".gcp"},
-    {PointFormat::kShp, "shp", "shape file", ".shp"},
-    {PointFormat::kPoints, "points", "QGIS points file", ".points"},
-    {PointFormat::kGdal, "gdal", "GDAL option file", ".gcps.txt"},
-    {PointFormat::kGdalXml, "gdal", "GDAL XML file", ""},
-    {PointFormat::kOdm, "odm", "OpenDroneMap GCP list", ".gcp_list.txt"},
-    {PointFormat::kCsv, "csv", "CSV file", ".csv"},
-}};
-
-const FormatRow& RowOf(PointFormat format) {
-  for (const FormatRow& row : kFormats)
-    if (row.format == format) return row;
-  return kFormats[0];  // not reached: every format has a row
-}
-
-// The double extensions a stem loses with the last one, upper-case.
-constexpr std::array<std::string_view, 3> kDoubleExtensions = {".GCPS.TXT", ".GCP_LIST.TXT", ".AUX.XML"};
 
 // A sink that states another coordinate system than the source's (the --prj file's), or that
 // says that its target holds none; everything else is the wrapped sink's.
@@ -110,14 +85,117 @@ class CoordinateSystemSink final : public PointSink {
   bool lost_ = false;
 };
 
+// The sources.
+std::unique_ptr<PointSource> GcpSource(const std::string& path, const FormatOptions&) {
+  return std::make_unique<GcpFileSource>(path);
+}
+std::unique_ptr<PointSource> ShapeSource(const std::string& path, const FormatOptions& options) {
+  return std::make_unique<ShapeSetSource>(
+      path, ShapeSourceOptions{options.allTypes, options.gcp.nameField, options.gcp.tableColumns});
+}
+std::unique_ptr<PointSource> PointsSource(const std::string& path, const FormatOptions&) {
+  return std::make_unique<QgisPointsSource>(path);
+}
+std::unique_ptr<PointSource> GdalSource(const std::string& path, const FormatOptions&) {
+  return std::make_unique<GdalOptionFileSource>(path);
+}
+std::unique_ptr<PointSource> XmlSource(const std::string& path, const FormatOptions&) {
+  return std::make_unique<GdalXmlSource>(path);
+}
+std::unique_ptr<PointSource> OdmSource(const std::string& path, const FormatOptions& options) {
+  return std::make_unique<OdmListSource>(path, options.image);
+}
+std::unique_ptr<PointSource> CsvSource(const std::string& path, const FormatOptions&) {
+  return std::make_unique<CsvPointsSource>(path);
+}
+
+// The sinks. --prj states the coordinate system of the targets that hold one as text; a point
+// set takes it as its .prj (ShapeSetFormat::prjPath), and .gcp and CSV targets hold none.
+std::unique_ptr<PointSink> StatedBy(std::unique_ptr<PointSink> inner, const FormatOptions& options) {
+  return std::make_unique<CoordinateSystemSink>(std::move(inner), options.shape.prjPath, options.shape.prjRead, "");
+}
+std::unique_ptr<PointSink> GcpSink(const std::string& path, const FormatOptions& options) {
+  return std::make_unique<GcpFileSink>(path, options.gcp, options.messages);
+}
+std::unique_ptr<PointSink> ShapeSink(const std::string& path, const FormatOptions& options) {
+  return std::make_unique<PointSetSink>(path, options.shape);
+}
+std::unique_ptr<PointSink> PointsSink(const std::string& path, const FormatOptions& options) {
+  return StatedBy(std::make_unique<QgisPointsSink>(path), options);
+}
+std::unique_ptr<PointSink> GdalSink(const std::string& path, const FormatOptions& options) {
+  return StatedBy(std::make_unique<GdalOptionFileSink>(path), options);
+}
+std::unique_ptr<PointSink> OdmSink(const std::string& path, const FormatOptions& options) {
+  return StatedBy(std::make_unique<OdmListSink>(path, options.image, options.crs), options);
+}
+std::unique_ptr<PointSink> CsvSink(const std::string& path, const FormatOptions&) {
+  return std::make_unique<CoordinateSystemSink>(std::make_unique<CsvPointsSink>(path), "", nullptr,
+                                                "coordinate system not kept: a CSV file holds none");
+}
+
+using enum PointFormat;
+using enum CoordinateSystemForm;
+
+// names, Z, flag, image coordinates, disabled points, coordinate system
+constexpr std::array<FormatRow, 7> kRows = {{
+    {kGcp, "gcp", "GCP file", {".gcp"}, {true, true, true, true, true, kNone}, ".gcp", kShp,
+     "  gcp      name, flag, image X and Y, X, Y, Z; no coordinate system\n", GcpSource, GcpSink},
+    // Names, Z, flags and image coordinates with --keep-names, --z and --all-columns.
+    {kShp, "shp", "shape file", {".shp"}, {true, true, true, true, true, kPrjWkt}, ".shp", kGcp,
+     "  shp      a point set: X and Y; names, flags, image coordinates and Z with the\n"
+     "           options below; the coordinate system as WKT in a .prj\n",
+     ShapeSource, ShapeSink},
+    {kPoints, "points", "QGIS points file", {".points"}, {false, false, true, true, true, kText}, ".points", kGcp,
+     "  points   no names (read as 1, 2, ...), no Z; the image line written negated\n", PointsSource, PointsSink},
+    {kGdal, "gdal", "GDAL option file", {}, {false, true, false, true, false, kText}, ".gcps.txt", kGcp,
+     "  gdal     an option file for gdal_translate: no names, only enabled points;\n"
+     "           also read: the GCP list of .vrt and .aux.xml files\n",
+     GdalSource, GdalSink},
+    {kGdalXml, "gdal", "GDAL XML file", {".vrt", ".xml", ".aux.xml"}, {true, true, false, true, false, kText}, "",
+     kGcp, "", XmlSource, nullptr},
+    {kOdm, "odm", "OpenDroneMap GCP list", {}, {true, true, false, true, false, kOdmHeader}, ".gcp_list.txt", kGcp,
+     "  odm      only enabled points, all on one image (--image); its coordinate system\n"
+     "           as EPSG:<code>, a PROJ string or WGS84 UTM <zone><N|S>\n",
+     OdmSource, OdmSink},
+    {kCsv, "csv", "CSV file", {".csv"}, {true, true, true, true, true, kNone}, ".csv", kGcp,
+     "  csv      name,used,image_x,image_y,x,y,z; no coordinate system\n", CsvSource, CsvSink},
+}};
+
+// RowOf indexes the table by the format.
+constexpr bool InFormatOrder() {
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+    if (static_cast<std::size_t>(kRows[i].format) != i) return false;
+  return true;
+}
+static_assert(InFormatOrder(), "kRows follows the order of PointFormat");
+
+bool HasTwoDots(std::string_view text) { return text.find('.', text.find('.') + 1) != std::string_view::npos; }
+
 }  // namespace
+
+std::span<const FormatRow> FormatRows() { return kRows; }
+
+const FormatRow& RowOf(PointFormat format) { return kRows[static_cast<std::size_t>(format)]; }
 
 std::string_view FormatName(PointFormat format) { return RowOf(format).name; }
 
+std::string FormatNames(std::string_view separator, std::string_view lastSeparator) {
+  std::vector<std::string_view> names;
+  for (const FormatRow& row : kRows)
+    if (std::find(names.begin(), names.end(), row.name) == names.end()) names.push_back(row.name);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? lastSeparator : separator;
+    text += names[i];
+  }
+  return text;
+}
+
 std::optional<PointFormat> FormatOfName(std::string_view name) {
   const std::string upper = UpperAscii(name);
-  for (const FormatRow& row : kFormats)
-    if (row.format != PointFormat::kGdalXml && UpperAscii(row.name) == upper) return row.format;
+  for (const FormatRow& row : kRows)
+    if (UpperAscii(row.name) == upper) return row.format;
   return std::nullopt;
 }
 
@@ -125,50 +203,44 @@ std::string_view FormatKind(PointFormat format) { return RowOf(format).kind; }
 
 std::optional<PointFormat> FormatOfPath(std::string_view path) {
   const std::string ext = UpperAscii(ExtractExtension(path));
-  if (ext == ".SHP") return PointFormat::kShp;
-  if (ext == ".GCP") return PointFormat::kGcp;
-  if (ext == ".POINTS") return PointFormat::kPoints;
-  if (ext == ".CSV") return PointFormat::kCsv;
-  if (ext == ".VRT" || ext == ".XML") return PointFormat::kGdalXml;
+  if (ext.empty()) return std::nullopt;
+  for (const FormatRow& row : kRows)
+    for (const std::string_view known : row.extensions)
+      if (!known.empty() && UpperAscii(known) == ext) return row.format;
   return std::nullopt;
 }
 
+// A name that two rows share: the extension tells which.
 PointFormat FormatFrom(PointFormat named, std::string_view path) {
-  if (named != PointFormat::kGdal && named != PointFormat::kGdalXml) return named;
-  return FormatOfPath(path) == PointFormat::kGdalXml ? PointFormat::kGdalXml : PointFormat::kGdal;
+  const std::optional<PointFormat> byPath = FormatOfPath(path);
+  if (byPath && RowOf(*byPath).name == RowOf(named).name) return *byPath;
+  return *FormatOfName(RowOf(named).name);
 }
 
-PointFormat DefaultTarget(PointFormat from) {
-  return from == PointFormat::kGcp ? PointFormat::kShp : PointFormat::kGcp;
-}
+PointFormat DefaultTarget(PointFormat from) { return RowOf(from).defaultTarget; }
 
 bool SameFormat(PointFormat from, PointFormat to) { return from == to; }
 
 bool StatesCoordinateSystem(PointFormat format) {
-  switch (format) {
-    case PointFormat::kShp:
-    case PointFormat::kPoints:
-    case PointFormat::kGdal:
-    case PointFormat::kGdalXml:
-    case PointFormat::kOdm:
-      return true;
-    case PointFormat::kGcp:
-    case PointFormat::kCsv:
-      break;
-  }
-  return false;
+  return RowOf(format).holds.coordinateSystem != CoordinateSystemForm::kNone;
 }
 
 std::string_view OutputEnding(PointFormat to) { return RowOf(to).ending; }
 
 // A file name that is nothing but a double extension (".aux.xml") keeps it but for the last
-// extension, as any other name.
+// extension, as any other name. The double extensions are the rows' endings and extensions of
+// two dots.
 std::string StemOf(std::string_view path) {
   const std::size_t nameStart = platform::NameStartOnAnySystem(path);
   const std::string upper = UpperAscii(path.substr(nameStart));
-  for (const std::string_view ending : kDoubleExtensions) {
-    if (upper.size() > ending.size() && upper.ends_with(ending))
-      return std::string(path.substr(0, path.size() - ending.size()));
+  const auto endsIn = [&upper](std::string_view known) {
+    const std::string ending = UpperAscii(known);
+    return HasTwoDots(known) && upper.size() > ending.size() && upper.ends_with(ending);
+  };
+  for (const FormatRow& row : kRows) {
+    for (const std::string_view known : row.extensions)
+      if (endsIn(known)) return std::string(path.substr(0, path.size() - known.size()));
+    if (endsIn(row.ending)) return std::string(path.substr(0, path.size() - row.ending.size()));
   }
   return ReplaceExtension(path, "");
 }
@@ -176,50 +248,12 @@ std::string StemOf(std::string_view path) {
 std::string OutputPathOf(PointFormat to, std::string_view input) { return StemOf(input) + std::string(OutputEnding(to)); }
 
 std::unique_ptr<PointSource> MakeSource(PointFormat from, const std::string& path, const FormatOptions& options) {
-  switch (from) {
-    case PointFormat::kGcp:
-      return std::make_unique<GcpFileSource>(path);
-    case PointFormat::kShp:
-      return std::make_unique<ShapeSetSource>(
-          path, ShapeSourceOptions{options.allTypes, options.gcp.nameField, options.gcp.tableColumns});
-    case PointFormat::kPoints:
-      return std::make_unique<QgisPointsSource>(path);
-    case PointFormat::kGdal:
-      return std::make_unique<GdalOptionFileSource>(path);
-    case PointFormat::kGdalXml:
-      return std::make_unique<GdalXmlSource>(path);
-    case PointFormat::kOdm:
-      return std::make_unique<OdmListSource>(path, options.image);
-    case PointFormat::kCsv:
-      return std::make_unique<CsvPointsSource>(path);
-  }
-  return nullptr;
+  return RowOf(from).makeSource(path, options);
 }
 
-// --prj states the coordinate system of the targets that hold one as text; a point set takes
-// it as its .prj (ShapeSetFormat::prjPath), and .gcp and CSV targets hold none.
 std::unique_ptr<PointSink> MakeSink(PointFormat to, const std::string& path, const FormatOptions& options) {
-  const std::string& prj = options.shape.prjPath;
-  const std::shared_ptr<const ProjectionRead>& read = options.shape.prjRead;
-  switch (to) {
-    case PointFormat::kGcp:
-      return std::make_unique<GcpFileSink>(path, options.gcp, options.messages);
-    case PointFormat::kShp:
-      return std::make_unique<PointSetSink>(path, options.shape);
-    case PointFormat::kPoints:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<QgisPointsSink>(path), prj, read, "");
-    case PointFormat::kGdal:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<GdalOptionFileSink>(path), prj, read, "");
-    case PointFormat::kOdm:
-      return std::make_unique<CoordinateSystemSink>(
-          std::make_unique<OdmListSink>(path, options.image, options.crs), prj, read, "");
-    case PointFormat::kCsv:
-      return std::make_unique<CoordinateSystemSink>(std::make_unique<CsvPointsSink>(path), "", nullptr,
-                                                    "coordinate system not kept: a CSV file holds none");
-    case PointFormat::kGdalXml:
-      break;
-  }
-  return nullptr;
+  const SinkMaker make = RowOf(to).makeSink;
+  return make != nullptr ? make(path, options) : nullptr;
 }
 
 }  // namespace lodrin
