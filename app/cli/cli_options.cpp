@@ -321,8 +321,7 @@ void Parser::CheckTogether() {
   const Options& options = result_.options;
   if (!fit_ && !needsFit_.empty()) {
     result_.error = needsFit_ + " needs --fit METHOD";
-  } else if (!options.worldFile.empty() && options.fit->method != FitMethod::kHelmert &&
-             options.fit->method != FitMethod::kAffine) {
+  } else if (!options.worldFile.empty() && !GivesWorldFile(options.fit->method)) {
     result_.error = "--world-file needs --fit helmert or --fit affine: a world file holds no " +
                     std::string(FitMethodName(options.fit->method)) + " transformation";
   } else if ((!options.reportCsv.empty() || !options.worldFile.empty()) && options.files.size() > 1) {
