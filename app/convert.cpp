@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/convert_driver.h"
-#include "app/fitted_source.h"
+#include "fit/FittedSource.h"
 #include "gcp/GcpFileSink.h"
 #include "gcp/GcpFileSource.h"
 #include "shape/PointSetSink.h"

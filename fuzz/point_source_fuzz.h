@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/portable.h"
 #include "support/PointStream.h"
-#include "support/portable.h"
 
 namespace lodrin::fuzz {
 

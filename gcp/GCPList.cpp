@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
 #include "platform/ui_hooks.h"
 #include "support/RLMap.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 
@@ -84,6 +84,28 @@ bool TGCPList::SaveToFile(const std::string& path, const GcpFormat& format) {
   TGCPWriter writer(platform::ShowMessage);
   if (!writer.Create(path, *this, format) || !writer.Append(*this) || !writer.Close()) return false;
   SetModified(false);
+  return true;
+}
+
+// The writer's forms that take a list, beside the list: the writer itself knows points only.
+// Header lines only as a complete set of three; never indented.
+bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const GcpFormat& format) {
+  std::string headers;
+  if (!list.HeaderS.empty() && !list.HeaderD.empty() && !list.HeaderP.empty()) {
+    headers.append(";S=").append(list.HeaderS).append("\r\n");
+    headers.append(";D=").append(list.HeaderD).append("\r\n");
+    headers.append(";P=").append(list.HeaderP).append("\r\n");
+  }
+  return Open(path, format, list.Indented, headers);
+}
+
+bool TGCPWriter::Append(const TGCPList& list) {
+  if (state_ != State::kOpen) return false;
+  try {
+    for (int k = 0; k < list.Count(); ++k) PutLine(list.Items(k)->Record());
+  } catch (const EInOutError& error) {
+    return Fail(error);
+  }
   return true;
 }
 

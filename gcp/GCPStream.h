@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
 #include "support/ControlPoint.h"
 #include "support/RLMap.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -5,9 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "gcp/GCPList.h"
-#include "gcp/NumberText.h"
-#include "support/portable.h"
+#include "platform/portable.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 
@@ -114,11 +113,9 @@ bool MakeTokenName(std::string& name) {
   return changed;
 }
 
-bool TGCPWriter::Create(const std::string& path, const GcpFormat& format) {
-  return Create(path, TGCPList(), format);
-}
+bool TGCPWriter::Create(const std::string& path, const GcpFormat& format) { return Open(path, format, false, {}); }
 
-bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const GcpFormat& format) {
+bool TGCPWriter::Open(const std::string& path, const GcpFormat& format, bool indented, std::string_view headers) {
   if (state_ != State::kIdle) return false;
   if (path.empty()) {
     state_ = State::kFailed;
@@ -128,21 +125,14 @@ bool TGCPWriter::Create(const std::string& path, const TGCPList& list, const Gcp
   width_ = ValueWidth(decimals_);
   decimalsZ_ = std::clamp(format.decimalsZ.value_or(decimals_), 0, kMaxDecimals);
   widthZ_ = ValueWidth(decimalsZ_);
-  indented_ = list.Indented;
+  indented_ = indented;
   block_ = kFirstWriteBlock;
   buffer_ = UninitializedArray<char>(BufferRoom(block_));
   used_ = 0;
   try {
     file_.Create(path);
     state_ = State::kOpen;
-    // Header lines only as a complete set of three; never indented.
-    if (!list.HeaderS.empty() && !list.HeaderD.empty() && !list.HeaderP.empty()) {
-      std::string headers;
-      headers.append(";S=").append(list.HeaderS).append("\r\n");
-      headers.append(";D=").append(list.HeaderD).append("\r\n");
-      headers.append(";P=").append(list.HeaderP).append("\r\n");
-      file_.Write(headers);
-    }
+    if (!headers.empty()) file_.Write(headers);
   } catch (const EInOutError& error) {
     return Fail(error);
   }
@@ -173,16 +163,6 @@ void TGCPWriter::PutLine(const ControlPoint& point) {
   ++position_;
   used_ = static_cast<std::size_t>(p - buffer_.get());
   if (used_ >= block_) Flush();
-}
-
-bool TGCPWriter::Append(const TGCPList& list) {
-  if (state_ != State::kOpen) return false;
-  try {
-    for (int k = 0; k < list.Count(); ++k) PutLine(list.Items(k)->Record());
-  } catch (const EInOutError& error) {
-    return Fail(error);
-  }
-  return true;
 }
 
 bool TGCPWriter::Append(const ControlPoint& point) {

@@ -61,6 +61,9 @@ class TGCPWriter {
 
  private:
   enum class State { kIdle, kOpen, kClosed, kFailed };
+  // Create's work: indented applies to every later Append; headers (empty: none) are written
+  // first, as they stand.
+  bool Open(const std::string& path, const GcpFormat& format, bool indented, std::string_view headers);
   bool Fail(const EInOutError& error);
   void Flush();
   void PutLine(const ControlPoint& point);

@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

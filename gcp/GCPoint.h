@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/portable.h"
 #include "support/ControlPoint.h"
 #include "support/TObject.h"
-#include "support/portable.h"
 
 namespace lodrin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

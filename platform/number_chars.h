@@ -2,7 +2,7 @@
 // from the standard library's std::to_chars and std::from_chars, the web build (whose C++ library
 // has them for integers only) from its C library's printf and strtod, which are exact and
 // locale-free there. Both give the same bytes for every value. The format code's own faster
-// writers (gcp/NumberText.h) come first; these serve the values they leave.
+// writers (text/NumberText.h) come first; these serve the values they leave.
 #pragma once
 
 #include <charconv>

@@ -5,13 +5,31 @@ The template's `<!--LODRIN_MODULE-->` becomes `<script id="lodrin-module">` hold
 (lodrin.js, the WebAssembly inside). Its `<script src="NAME">` and `<link rel="stylesheet"
 href="NAME">` of files beside the template are put inline, so that the page asks for no other
 address. A `</script` inside inlined code is written `<\\/script`, which means the same in
-JavaScript and does not end the element.
+JavaScript and does not end the element. The template's `/*LODRIN_FORMATS*/[]` becomes the rows
+of the format registry as the module gives them (Module.formatRows, run under node).
 """
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 
 PLACEHOLDER = "<!--LODRIN_MODULE-->"
+FORMATS_PLACEHOLDER = "/*LODRIN_FORMATS*/[]"
+# Loads the module (argument 1) under node and prints its format rows as JSON.
+FORMATS_SCRIPT = ("require(process.argv[1])({print() {}, printErr() {}})"
+                  ".then((m) => process.stdout.write(JSON.stringify(m.formatRows())))")
+
+
+def format_rows(module_path: pathlib.Path) -> str:
+    node = shutil.which("node") or shutil.which("nodejs")
+    if node is None:
+        raise SystemExit("make_page.py: node is needed to read the module's format rows")
+    run = subprocess.run([node, "-e", FORMATS_SCRIPT, str(module_path.resolve())],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0 or not run.stdout.startswith("["):
+        raise SystemExit(f"make_page.py: the module's format rows could not be read: {run.stderr.strip()}")
+    return run.stdout
 
 
 def script_text(code: str) -> str:
@@ -44,6 +62,8 @@ def main() -> int:
 
     page = re.sub(r'<script([^>]*?)\s+src="([^"]+)"([^>]*)>\s*</script>', inline_script, page)
     page = re.sub(r'<link\s+rel="stylesheet"\s+href="([^"]+)"\s*/?>', inline_style, page)
+    if FORMATS_PLACEHOLDER in page:
+        page = page.replace(FORMATS_PLACEHOLDER, script_text(format_rows(module_path)))
     module = module_path.read_text(encoding="utf-8")
     page = page.replace(PLACEHOLDER, f'<script id="lodrin-module">{script_text(module)}</script>')
     output_path.write_text(page, encoding="utf-8")

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "gcp/CrsText.h"
 #include "platform/fs.h"
 #include "platform/replace_file.h"
 #include "shape/Projection.h"
 #include "support/helpers.h"
+#include "text/CrsText.h"
 
 namespace lodrin {
 

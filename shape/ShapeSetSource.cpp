@@ -4,10 +4,10 @@
 #include <functional>
 #include <utility>
 
-#include "gcp/NumberText.h"
 #include "platform/replace_file.h"
 #include "shape/Projection.h"
 #include "support/helpers.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

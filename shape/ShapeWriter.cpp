@@ -12,13 +12,13 @@
 
 #include "dbase/GS_DBASE.h"
 #include "dbase/GS_DB_FL.h"
-#include "gcp/NumberText.h"
 #include "platform/byte_file.h"
 #include "platform/code_page.h"
 #include "platform/errors.h"
 #include "shape/PointSetWriter.h"
 #include "shape/Shape.h"
 #include "shape/ShapeLayout.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

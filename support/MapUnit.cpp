@@ -1,5 +1,5 @@
+#include "platform/portable.h"
 #include "support/MapUnit.h"
-#include "support/portable.h"
 
 #include <algorithm>
 #include <cmath>

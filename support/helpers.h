@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/portable.h"
+#include "platform/portable.h"
 
 namespace lodrin {
 

@@ -112,7 +112,7 @@ Direction DirectionOf(PointFormat from, PointFormat to) {
 Job PlanFile(const std::string& file, const Options& options) {
   Job job;
   job.input = file;
-  const std::optional<PointFormat> target = TargetFormat(options.target);
+  const std::optional<PointFormat> target = options.target;
   std::optional<PointFormat> from = options.from ? FormatFrom(*options.from, file) : FormatOfPath(file);
   // Before there were other formats, --to chose the direction of a file of any extension: the
   // other of the two.

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "gcp/CrsText.h"
-#include "gcp/NumberText.h"
+#include "text/CrsText.h"
+#include "text/NumberText.h"
 
 namespace lodrin::cli {
 
@@ -118,28 +118,6 @@ FitOptions& FitOf(Options& options) {
   return *options.fit;
 }
 
-constexpr std::string_view kFormatNames = "gcp, shp, points, gdal, odm or csv";
-
-// The target of a --to format.
-Target TargetOf(PointFormat format) {
-  switch (format) {
-    case PointFormat::kGcp:
-      return Target::kGcp;
-    case PointFormat::kShp:
-      return Target::kShp;
-    case PointFormat::kPoints:
-      return Target::kPoints;
-    case PointFormat::kGdal:
-    case PointFormat::kGdalXml:
-      return Target::kGdal;
-    case PointFormat::kOdm:
-      return Target::kOdm;
-    case PointFormat::kCsv:
-      return Target::kCsv;
-  }
-  return Target::kByExtension;
-}
-
 // Stores a flag (an option that takes no value).
 void ApplyFlag(Id id, Options& options) {
   switch (id) {
@@ -200,8 +178,8 @@ std::optional<std::string> ApplyValue(const Spec& spec, std::string_view value, 
     case Id::kTo:
     case Id::kFrom: {
       const std::optional<PointFormat> format = FormatOfName(value);
-      if (!format) return option + " takes " + std::string(kFormatNames) + ", not '" + std::string(value) + "'";
-      if (spec.id == Id::kTo) options.target = TargetOf(*format);
+      if (!format) return option + " takes " + FormatNames(", ", " or ") + ", not '" + std::string(value) + "'";
+      if (spec.id == Id::kTo) options.target = *format;
       else options.from = *format;
       break;
     }
@@ -343,8 +321,7 @@ void Parser::CheckTogether() {
   const Options& options = result_.options;
   if (!fit_ && !needsFit_.empty()) {
     result_.error = needsFit_ + " needs --fit METHOD";
-  } else if (!options.worldFile.empty() && options.fit->method != FitMethod::kHelmert &&
-             options.fit->method != FitMethod::kAffine) {
+  } else if (!options.worldFile.empty() && !GivesWorldFile(options.fit->method)) {
     result_.error = "--world-file needs --fit helmert or --fit affine: a world file holds no " +
                     std::string(FitMethodName(options.fit->method)) + " transformation";
   } else if ((!options.reportCsv.empty() || !options.worldFile.empty()) && options.files.size() > 1) {
@@ -393,31 +370,19 @@ bool Parser::ShortGroup(std::string_view group) {
   return true;
 }
 
-}  // namespace
-
-std::optional<PointFormat> TargetFormat(Target target) {
-  switch (target) {
-    case Target::kGcp:
-      return PointFormat::kGcp;
-    case Target::kShp:
-      return PointFormat::kShp;
-    case Target::kPoints:
-      return PointFormat::kPoints;
-    case Target::kGdal:
-      return PointFormat::kGdal;
-    case Target::kOdm:
-      return PointFormat::kOdm;
-    case Target::kCsv:
-      return PointFormat::kCsv;
-    case Target::kByExtension:
-      break;
-  }
-  return std::nullopt;
+// The lines of --help's list of formats, from their rows.
+std::string FormatUsage() {
+  std::string text;
+  for (const FormatRow& row : FormatRows()) text += row.usage;
+  return text;
 }
+
+}  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) { return Parser(args).Run(); }
 
 std::string UsageText() {
+  const std::string names = FormatNames("|", "|");
   return R"(Usage: lodrin-convert [OPTIONS] FILE...
 Convert control points between ESRI shape files, GCP text files and the GCP files of
 QGIS, GDAL, OpenDroneMap and CSV.
@@ -440,21 +405,12 @@ The outputs go next to their input, under its name without the extension (and wi
 another file of the same call.
 
 Formats (image coordinates are GDAL's pixel and line, from the top-left corner):
-  gcp      name, flag, image X and Y, X, Y, Z; no coordinate system
-  shp      a point set: X and Y; names, flags, image coordinates and Z with the
-           options below; the coordinate system as WKT in a .prj
-  points   no names (read as 1, 2, ...), no Z; the image line written negated
-  gdal     an option file for gdal_translate: no names, only enabled points;
-           also read: the GCP list of .vrt and .aux.xml files
-  odm      only enabled points, all on one image (--image); its coordinate system
-           as EPSG:<code>, a PROJ string or WGS84 UTM <zone><N|S>
-  csv      name,used,image_x,image_y,x,y,z; no coordinate system
-What a target cannot hold is named by --verbose.
+)" + FormatUsage() + R"(What a target cannot hold is named by --verbose.
 
 Options:
-  -t, --to gcp|shp|points|gdal|odm|csv
+  -t, --to )" + names + R"(
                          the format to write (default: see above)
-      --from gcp|shp|points|gdal|odm|csv
+      --from )" + names + R"(
                          the format of the input files, whatever their extension
                          (gdal: a .vrt or .xml as GDAL XML, others as option files)
   -o, --output-dir DIR   write the outputs into DIR (which must exist)

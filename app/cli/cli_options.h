@@ -28,24 +28,20 @@
 #include <string_view>
 #include <vector>
 
-#include "app/point_formats.h"
+#include "fit/PointFit.h"
+#include "formats/FormatRegistry.h"
 #include "gcp/GCPFormat.h"
-#include "gcp/PointFit.h"
 #include "shape/ShapeSetFormat.h"
 
 namespace lodrin::cli {
 
-// --to: the output format; kByExtension: the input's format decides (DefaultTarget).
-enum class Target { kByExtension, kGcp, kShp, kPoints, kGdal, kOdm, kCsv };
-// The format of a target; none for kByExtension.
-std::optional<PointFormat> TargetFormat(Target target);
 enum class Verbosity { kNormal, kQuiet, kVerbose };
 
 struct Options {
   bool help = false;
   bool version = false;
   Verbosity verbosity = Verbosity::kNormal;
-  Target target = Target::kByExtension;
+  std::optional<PointFormat> target;  // --to: the output format; none: the input's decides (DefaultTarget)
   std::optional<PointFormat> from;  // --from: the format of every input; none: by extension
   std::string image;  // --image: the image of an OpenDroneMap list's points
   std::string crs;    // --crs: the coordinate system line of an OpenDroneMap list written

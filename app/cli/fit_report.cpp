@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "gcp/NumberText.h"
 #include "platform/number_chars.h"
+#include "text/NumberText.h"
 
 namespace lodrin::cli {
 

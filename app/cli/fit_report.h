@@ -1,14 +1,14 @@
 // What lodrin-convert says of a fit (--fit): the report on stdout, the report's table as CSV
 // (--report-csv) and the image's world file (--world-file). The texts are built here, free of
 // I/O, and are the same bytes on every platform: numbers go through the program's own writers
-// (gcp/NumberText.h), never through printf.
+// (text/NumberText.h), never through printf.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "gcp/PointFit.h"
+#include "fit/PointFit.h"
 
 namespace lodrin::cli {
 

@@ -1,11 +1,14 @@
 // The web module's own part: lodrin-convert's main (app/cli/lodrin_convert.cpp) is the module's
 // entry, run once per conversion by lodrinConvert (module_api.js); this passes the batch's
-// progress on to the page's Module.onProgress.
+// progress on to the page's Module.onProgress, and gives the page the format registry's rows.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "app/cli/progress.h"
+#include "formats/FormatRegistry.h"
 
 namespace {
 
@@ -32,4 +35,37 @@ void Observe(std::uint64_t done, std::uint64_t total) {
 // Installed before main first runs.
 const bool g_observing = (lodrin::cli::SetProgressObserver(&Observe), true);
 
+// A JSON string of plain text (the rows hold no control characters).
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string FormatRowsJson() {
+  std::string json = "[";
+  for (const lodrin::FormatRow& row : lodrin::FormatRows()) {
+    if (json.size() > 1) json += ",";
+    json += "{\"name\":" + Quoted(row.name) + ",\"kind\":" + Quoted(row.kind) + ",\"extensions\":[";
+    bool first = true;
+    for (const std::string_view extension : row.extensions) {
+      if (extension.empty()) continue;
+      json += (first ? "" : ",") + Quoted(extension);
+      first = false;
+    }
+    json += "],\"ending\":" + Quoted(row.ending) +
+            ",\"defaultTarget\":" + Quoted(lodrin::FormatName(row.defaultTarget)) + "}";
+  }
+  return json + "]";
+}
+
 }  // namespace
+
+// The rows of the format registry as JSON (Module.formatRows), made once.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lodrin_format_rows() {
+  static const std::string json = FormatRowsJson();
+  return json.c_str();
+}

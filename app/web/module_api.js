@@ -3,6 +3,7 @@
 //   const status = Module.lodrinConvert(['--to', 'gcp', '/work/roads.shp']);
 //   Module.putLazyFile('/work/big.gcp', size, readAt);   // an input read where it is, on demand
 //   const gcp = Module.fileBytes('/work/roads.gcp');   // an output's bytes, not copied
+//   const rows = Module.formatRows();   // the format registry's rows: [{name, kind, ...}, ...]
 // lodrinConvert runs lodrin-convert with these arguments, as often as asked, and returns its
 // exit status; its stdout and stderr lines go to Module.print and Module.printErr.
 Module['lodrinConvert'] = function (args) {
@@ -15,6 +16,12 @@ Module['lodrinConvert'] = function (args) {
     stackRestore(stack);
     freeLeftBlocks();
   }
+};
+
+// The rows of the format registry (formats/FormatRegistry.h), in its order: name, kind,
+// extensions, ending (empty: not written) and defaultTarget (a name) of each format.
+Module['formatRows'] = function () {
+  return JSON.parse(UTF8ToString(_lodrin_format_rows()));
 };
 
 // ---- Inputs in the module's memory ----

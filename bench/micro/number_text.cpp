@@ -1,6 +1,6 @@
 // Micro benchmarks of the number text hot paths: three-decimal fixed output (shape -> GCP),
 // shortest output and number parsing (GCP -> shape), lodrin's functions next to the standard library's.
-// Built by bench/micro.sh; lodrin's functions are included when gcp/NumberText.cpp compiles.
+// Built by bench/micro.sh; lodrin's functions are included when text/NumberText.cpp compiles.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #ifdef BENCH_WITH_LODRIN
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 #endif
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/CsvPoints.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/point_source_fuzz.h"
-#include "gcp/CsvPoints.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/GdalGcp.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/point_source_fuzz.h"
-#include "gcp/CrsText.h"
-#include "gcp/GdalGcp.h"
+#include "text/CrsText.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <utility>
 
-#include "gcp/NumberText.h"
 #include "gcp/Tokenizer.h"
+#include "text/NumberText.h"
 
 namespace {
 

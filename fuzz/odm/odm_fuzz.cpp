@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/OdmGcpList.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/point_source_fuzz.h"
-#include "gcp/CrsText.h"
-#include "gcp/OdmGcpList.h"
+#include "text/CrsText.h"
 
 namespace {
 

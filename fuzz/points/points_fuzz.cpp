@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/QgisPoints.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/point_source_fuzz.h"
-#include "gcp/CrsText.h"
-#include "gcp/QgisPoints.h"
+#include "text/CrsText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/common/file_calls.h"
 #include "platform/common/io_hooks_internal.h"
 #include "platform/io_hooks.h"
-#include "support/portable.h"
+#include "platform/portable.h"
 
 namespace lodrin::platform {
 

@@ -1,7 +1,7 @@
 // The fitted source in-process: it reads its inner source whole, passes a failure of it on, fits
 // the points and serves them with the flags --max-residual leaves and the pixel residuals, names
 // intact after the inner source has moved on.
-#include "app/fitted_source.h"
+#include "fit/FittedSource.h"
 
 #include <gtest/gtest.h>
 

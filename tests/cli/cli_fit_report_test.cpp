@@ -14,7 +14,7 @@
 #include "app/cli/cli_batch.h"
 #include "app/cli/cli_options.h"
 #include "app/cli/fit_report.h"
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 namespace lodrin::cli {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fit/PointFit.h"
 #include "gcp/GcpFileSource.h"
-#include "gcp/NumberText.h"
-#include "gcp/PointFit.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/common/temp_dir.h"
+#include "text/NumberText.h"
 
 namespace lodrin::testing {
 namespace {

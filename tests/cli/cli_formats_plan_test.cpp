@@ -17,7 +17,7 @@ namespace {
 
 struct FormatOptionCase {
   std::vector<std::string> args;
-  Target target;
+  std::optional<PointFormat> target;
   std::optional<PointFormat> from;
   std::string image;
   std::string crs;
@@ -26,21 +26,21 @@ struct FormatOptionCase {
 TEST(CliFormatOptions, ToFromImageAndCrs) {
   using enum PointFormat;
   const FormatOptionCase cases[] = {
-      {{"a.gcp"}, Target::kByExtension, std::nullopt, "", ""},
-      {{"--to", "points", "a.gcp"}, Target::kPoints, std::nullopt, "", ""},
-      {{"-tGDAL", "a.gcp"}, Target::kGdal, std::nullopt, "", ""},
-      {{"--to=odm", "--image", "IMG_0012.JPG", "a.gcp"}, Target::kOdm, std::nullopt, "IMG_0012.JPG", ""},
-      {{"-t", "Csv", "a.gcp"}, Target::kCsv, std::nullopt, "", ""},
-      {{"--from", "odm", "list.txt"}, Target::kByExtension, kOdm, "", ""},
-      {{"--from=GDAL", "x.txt"}, Target::kByExtension, kGdal, "", ""},
-      {{"--from", "points", "--to", "shp", "x"}, Target::kShp, kPoints, "", ""},
-      {{"--from", "csv", "--from", "gcp", "x"}, Target::kByExtension, kGcp, "", ""},
-      {{"--from=shp", "x.dat"}, Target::kByExtension, kShp, "", ""},
-      {{"--crs", "EPSG:32633", "--to", "odm", "a.gcp"}, Target::kOdm, std::nullopt, "", "EPSG:32633"},
-      {{"--crs=WGS84 UTM 33N", "a.gcp"}, Target::kByExtension, std::nullopt, "", "WGS84 UTM 33N"},
-      {{"--crs", "+proj=utm +zone=33 +datum=WGS84", "a.gcp"}, Target::kByExtension, std::nullopt, "",
+      {{"a.gcp"}, std::nullopt, std::nullopt, "", ""},
+      {{"--to", "points", "a.gcp"}, PointFormat::kPoints, std::nullopt, "", ""},
+      {{"-tGDAL", "a.gcp"}, PointFormat::kGdal, std::nullopt, "", ""},
+      {{"--to=odm", "--image", "IMG_0012.JPG", "a.gcp"}, PointFormat::kOdm, std::nullopt, "IMG_0012.JPG", ""},
+      {{"-t", "Csv", "a.gcp"}, PointFormat::kCsv, std::nullopt, "", ""},
+      {{"--from", "odm", "list.txt"}, std::nullopt, kOdm, "", ""},
+      {{"--from=GDAL", "x.txt"}, std::nullopt, kGdal, "", ""},
+      {{"--from", "points", "--to", "shp", "x"}, PointFormat::kShp, kPoints, "", ""},
+      {{"--from", "csv", "--from", "gcp", "x"}, std::nullopt, kGcp, "", ""},
+      {{"--from=shp", "x.dat"}, std::nullopt, kShp, "", ""},
+      {{"--crs", "EPSG:32633", "--to", "odm", "a.gcp"}, PointFormat::kOdm, std::nullopt, "", "EPSG:32633"},
+      {{"--crs=WGS84 UTM 33N", "a.gcp"}, std::nullopt, std::nullopt, "", "WGS84 UTM 33N"},
+      {{"--crs", "+proj=utm +zone=33 +datum=WGS84", "a.gcp"}, std::nullopt, std::nullopt, "",
        "+proj=utm +zone=33 +datum=WGS84"},
-      {{"--image=a b.tif", "a.gcp"}, Target::kByExtension, std::nullopt, "a b.tif", ""},
+      {{"--image=a b.tif", "a.gcp"}, std::nullopt, std::nullopt, "a b.tif", ""},
   };
   for (const FormatOptionCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -167,7 +167,7 @@ TEST(CliFormatPlan, DirectionOnlyForTheWindowsConversions) {
   EXPECT_EQ(PlanFile("a.shp", options).direction, Direction::kShapeToGcp);
   EXPECT_EQ(PlanFile("a.gcp", options).direction, Direction::kGcpToShape);
   EXPECT_EQ(PlanFile("a.points", options).direction, Direction::kNone);
-  options.target = Target::kPoints;
+  options.target = PointFormat::kPoints;
   EXPECT_EQ(PlanFile("a.shp", options).direction, Direction::kNone);
 }
 
@@ -176,7 +176,7 @@ TEST(CliFormatPlan, DirectionOnlyForTheWindowsConversions) {
 // once.
 TEST(CliFormatPlan, FilesReadAndWritten) {
   Options options;
-  options.target = Target::kShp;
+  options.target = PointFormat::kShp;
   const std::vector<std::string> set = {"d/a.shp", "d/a.shx", "d/a.DBF"};
   const std::vector<std::string> setWithPrj = {"d/a.shp", "d/a.shx", "d/a.DBF", "d/a.prj"};
   for (const char* file : {"d/a.points", "d/a.vrt", "d/a.aux.xml"}) {
@@ -193,11 +193,11 @@ TEST(CliFormatPlan, FilesReadAndWritten) {
   EXPECT_EQ(OutputsOf(PlanFile("d/a.txt", options)), setWithPrj);
 
   Options toPoints;
-  toPoints.target = Target::kPoints;
+  toPoints.target = PointFormat::kPoints;
   const Job shape = PlanFile("d/a.shp", toPoints);
   EXPECT_EQ(InputsOf(shape), (std::vector<std::string>{"d/a.shp", "d/a.shx", "d/a.SHX"}));
   EXPECT_EQ(OutputsOf(shape), std::vector<std::string>{"d/a.points"});
-  toPoints.target = Target::kOdm;
+  toPoints.target = PointFormat::kOdm;
   EXPECT_EQ(OutputsOf(PlanFile("d/a.csv", toPoints)), std::vector<std::string>{"d/a.gcp_list.txt"});
 }
 

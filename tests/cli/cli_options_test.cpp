@@ -17,7 +17,7 @@ namespace {
 struct ValidCase {
   std::vector<std::string> args;
   Verbosity verbosity;
-  Target target;
+  std::optional<PointFormat> target;
   std::string outputDir;
   bool allTypes;
   int decimals;
@@ -28,28 +28,28 @@ struct ValidCase {
 TEST(CliOptions, ValidCommandLines) {
   using enum Verbosity;
   const ValidCase cases[] = {
-      {{"a.shp"}, kNormal, Target::kByExtension, "", false, 3, false, {"a.shp"}},
-      {{"a.shp", "b.GCP", "c"}, kNormal, Target::kByExtension, "", false, 3, false, {"a.shp", "b.GCP", "c"}},
-      {{"-v", "a.shp"}, kVerbose, Target::kByExtension, "", false, 3, false, {"a.shp"}},
-      {{"a.shp", "--quiet"}, kQuiet, Target::kByExtension, "", false, 3, false, {"a.shp"}},
-      {{"--to", "gcp", "x.dat"}, kNormal, Target::kGcp, "", false, 3, false, {"x.dat"}},
-      {{"--to=SHP", "x.txt"}, kNormal, Target::kShp, "", false, 3, false, {"x.txt"}},
-      {{"-tshp", "x"}, kNormal, Target::kShp, "", false, 3, false, {"x"}},
-      {{"-t", "Gcp", "x"}, kNormal, Target::kGcp, "", false, 3, false, {"x"}},
-      {{"-o", "out", "a.shp"}, kNormal, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
-      {{"--output-dir=out dir", "a.shp"}, kNormal, Target::kByExtension, "out dir", false, 3, false, {"a.shp"}},
-      {{"-vo", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
-      {{"-qoout", "a.shp"}, kQuiet, Target::kByExtension, "out", false, 3, false, {"a.shp"}},
-      {{"--all-types", "--decimals", "0", "a.shp"}, kNormal, Target::kByExtension, "", true, 0, false, {"a.shp"}},
-      {{"--decimals=9", "a.shp"}, kNormal, Target::kByExtension, "", false, 9, false, {"a.shp"}},
+      {{"a.shp"}, kNormal, std::nullopt, "", false, 3, false, {"a.shp"}},
+      {{"a.shp", "b.GCP", "c"}, kNormal, std::nullopt, "", false, 3, false, {"a.shp", "b.GCP", "c"}},
+      {{"-v", "a.shp"}, kVerbose, std::nullopt, "", false, 3, false, {"a.shp"}},
+      {{"a.shp", "--quiet"}, kQuiet, std::nullopt, "", false, 3, false, {"a.shp"}},
+      {{"--to", "gcp", "x.dat"}, kNormal, PointFormat::kGcp, "", false, 3, false, {"x.dat"}},
+      {{"--to=SHP", "x.txt"}, kNormal, PointFormat::kShp, "", false, 3, false, {"x.txt"}},
+      {{"-tshp", "x"}, kNormal, PointFormat::kShp, "", false, 3, false, {"x"}},
+      {{"-t", "Gcp", "x"}, kNormal, PointFormat::kGcp, "", false, 3, false, {"x"}},
+      {{"-o", "out", "a.shp"}, kNormal, std::nullopt, "out", false, 3, false, {"a.shp"}},
+      {{"--output-dir=out dir", "a.shp"}, kNormal, std::nullopt, "out dir", false, 3, false, {"a.shp"}},
+      {{"-vo", "out", "a.shp"}, kVerbose, std::nullopt, "out", false, 3, false, {"a.shp"}},
+      {{"-qoout", "a.shp"}, kQuiet, std::nullopt, "out", false, 3, false, {"a.shp"}},
+      {{"--all-types", "--decimals", "0", "a.shp"}, kNormal, std::nullopt, "", true, 0, false, {"a.shp"}},
+      {{"--decimals=9", "a.shp"}, kNormal, std::nullopt, "", false, 9, false, {"a.shp"}},
       // A repeated option takes its last value.
-      {{"--decimals=1", "--decimals=5", "-o", "x", "-o", "y", "a"}, kNormal, Target::kByExtension, "y", false, 5, false, {"a"}},
+      {{"--decimals=1", "--decimals=5", "-o", "x", "-o", "y", "a"}, kNormal, std::nullopt, "y", false, 5, false, {"a"}},
       // After "--" everything is a file, also names that look like options; "-" is a name.
-      {{"--", "-v", "--help"}, kNormal, Target::kByExtension, "", false, 3, false, {"-v", "--help"}},
-      {{"-", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, false, {"-", "a.gcp"}},
-      {{"-n", "a.gcp"}, kNormal, Target::kByExtension, "", false, 3, true, {"a.gcp"}},
-      {{"a.shp", "--no-clobber", "b.gcp"}, kNormal, Target::kByExtension, "", false, 3, true, {"a.shp", "b.gcp"}},
-      {{"-vno", "out", "a.shp"}, kVerbose, Target::kByExtension, "out", false, 3, true, {"a.shp"}},
+      {{"--", "-v", "--help"}, kNormal, std::nullopt, "", false, 3, false, {"-v", "--help"}},
+      {{"-", "a.gcp"}, kNormal, std::nullopt, "", false, 3, false, {"-", "a.gcp"}},
+      {{"-n", "a.gcp"}, kNormal, std::nullopt, "", false, 3, true, {"a.gcp"}},
+      {{"a.shp", "--no-clobber", "b.gcp"}, kNormal, std::nullopt, "", false, 3, true, {"a.shp", "b.gcp"}},
+      {{"-vno", "out", "a.shp"}, kVerbose, std::nullopt, "out", false, 3, true, {"a.shp"}},
   };
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -187,7 +187,7 @@ TEST(CliOptions, UsageTextNamesEveryOption) {
 
 struct PlanCase {
   std::string file;
-  Target target;
+  std::optional<PointFormat> target;
   std::string outputDir;
   Direction direction;
   std::string output;  // empty when the file is refused
@@ -196,17 +196,17 @@ struct PlanCase {
 TEST(CliPlan, DirectionAndOutputPath) {
   using enum Direction;
   const PlanCase cases[] = {
-      {"roads.shp", Target::kByExtension, "", kShapeToGcp, "roads.gcp"},
-      {"dir/ROADS.SHP", Target::kByExtension, "", kShapeToGcp, "dir/ROADS.gcp"},
-      {"a.b.Gcp", Target::kByExtension, "", kGcpToShape, "a.b.shp"},
-      {"dir/pts.gcp", Target::kByExtension, "out", kGcpToShape, "out/pts.shp"},
-      {"dir/pts.gcp", Target::kByExtension, "out/", kGcpToShape, "out/pts.shp"},
-      {"roads.shp", Target::kGcp, "", kShapeToGcp, "roads.gcp"},
-      {"pts.txt", Target::kShp, "", kGcpToShape, "pts.shp"},
-      {"noext", Target::kGcp, "o", kShapeToGcp, "o/noext.gcp"},
-      {"pts.txt", Target::kByExtension, "", kNone, ""},
-      {"roads.shp", Target::kShp, "", kNone, ""},
-      {"pts.GCP", Target::kGcp, "", kNone, ""},
+      {"roads.shp", std::nullopt, "", kShapeToGcp, "roads.gcp"},
+      {"dir/ROADS.SHP", std::nullopt, "", kShapeToGcp, "dir/ROADS.gcp"},
+      {"a.b.Gcp", std::nullopt, "", kGcpToShape, "a.b.shp"},
+      {"dir/pts.gcp", std::nullopt, "out", kGcpToShape, "out/pts.shp"},
+      {"dir/pts.gcp", std::nullopt, "out/", kGcpToShape, "out/pts.shp"},
+      {"roads.shp", PointFormat::kGcp, "", kShapeToGcp, "roads.gcp"},
+      {"pts.txt", PointFormat::kShp, "", kGcpToShape, "pts.shp"},
+      {"noext", PointFormat::kGcp, "o", kShapeToGcp, "o/noext.gcp"},
+      {"pts.txt", std::nullopt, "", kNone, ""},
+      {"roads.shp", PointFormat::kShp, "", kNone, ""},
+      {"pts.GCP", PointFormat::kGcp, "", kNone, ""},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,8 +1,9 @@
 #include "tests/contract/format_rows.h"
 
 #include <string>
+#include <utility>
 
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 namespace lodrin::testing {
 
@@ -32,38 +33,44 @@ std::string VrtFixture(const std::vector<OwnedPoint>& points) {
   return text + "  </GCPList>\n</VRTDataset>\n";
 }
 
-ContractRow RowOf(PointFormat format) {
+// What the contract needs of a row of the program's table: the row's own makers, its files'
+// extension, and a fixture for a format that is only read (GDAL's XML, by its extension).
+ContractRow ContractRowOf(const FormatRow& format) {
   ContractRow row;
-  row.name = std::string(FormatName(format));
-  row.format = format;
-  row.extension = format == PointFormat::kGdalXml ? ".vrt" : std::string(OutputEnding(format));
-  row.text = format != PointFormat::kShp;
-  row.makeSource = [format](const std::string& path, const ConvertOptions& options) {
-    return MakeSource(format, path, options);
+  row.name = std::string(format.name);
+  row.format = format.format;
+  row.extension = std::string(format.ending.empty() ? format.extensions[0] : format.ending);
+  row.text = format.holds.coordinateSystem != CoordinateSystemForm::kPrjWkt;  // a shape set is binary
+  row.makeSource = [maker = format.makeSource](const std::string& path, const ConvertOptions& options) {
+    return maker(path, options);
   };
-  if (MakeSink(format, "probe", {}) != nullptr) {
-    row.makeSink = [format](const std::string& path, const ConvertOptions& options) {
-      return MakeSink(format, path, options);
+  if (format.makeSink != nullptr) {
+    row.makeSink = [maker = format.makeSink](const std::string& path, const ConvertOptions& options) {
+      return maker(path, options);
     };
   }
-  if (format == PointFormat::kGdalXml) {
-    row.name = "gdalxml";
-    row.fixture = VrtFixture;
-  }
+  if (row.extension == ".vrt" || row.extension == ".xml") row.fixture = VrtFixture;
   return row;
 }
 
 }  // namespace
 
+// Every row of the program's table; a name two rows share (gdal) is told apart by the second's
+// extension, for the tests' names.
 std::vector<ContractRow> ContractRows() {
   std::vector<ContractRow> rows;
-  for (const PointFormat format : AllFormats()) rows.push_back(RowOf(format));
+  for (const FormatRow& format : FormatRows()) {
+    ContractRow row = ContractRowOf(format);
+    for (const ContractRow& earlier : rows)
+      if (earlier.name == row.name) row.name += "_" + row.extension.substr(1);
+    rows.push_back(std::move(row));
+  }
   return rows;
 }
 
 // CSV's reader and writer under a name and extension of their own: what a new format brings.
 ContractRow NewRowForTheTest() {
-  ContractRow row = RowOf(PointFormat::kCsv);
+  ContractRow row = ContractRowOf(RowOf(PointFormat::kCsv));
   row.name = "made_up";
   row.extension = ".madeup";
   return row;

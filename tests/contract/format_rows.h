@@ -12,7 +12,7 @@
 
 #include "app/convert.h"
 #include "app/convert_driver.h"
-#include "app/point_formats.h"
+#include "formats/FormatRegistry.h"
 #include "tests/common/point_stream_support.h"
 
 namespace lodrin::testing {

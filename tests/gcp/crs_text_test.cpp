@@ -1,4 +1,4 @@
-#include "gcp/CrsText.h"
+#include "text/CrsText.h"
 
 #include <gtest/gtest.h>
 

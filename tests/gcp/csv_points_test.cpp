@@ -1,4 +1,4 @@
-#include "gcp/CsvPoints.h"
+#include "formats/CsvPoints.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gcp/GdalGcp.h"
+#include "formats/GdalGcp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "gcp/CrsText.h"
 #include "tests/common/point_stream_support.h"
 #include "tests/common/temp_dir.h"
 #include "tests/dbase/run_command.h"
+#include "text/CrsText.h"
 
 namespace lodrin {
 namespace {

@@ -1,6 +1,6 @@
 // Number text: StrToFloatDefault's validity rules and values, the fixed-point formatter against
 // std::to_chars, and the general text form of the point's columns.
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "gcp/OdmGcpList.h"
+#include "formats/OdmGcpList.h"
 
 #include <gtest/gtest.h>
 

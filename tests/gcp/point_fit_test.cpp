@@ -1,6 +1,6 @@
 // The least-squares fits of control points: known transformations, failures, --max-residual,
 // outliers, and peers (GDAL's GCP transformer, numpy's least squares).
-#include "gcp/PointFit.h"
+#include "fit/PointFit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gcp/LeastSquares.h"
+#include "fit/LeastSquares.h"
 #include "tests/common/temp_dir.h"
 #include "tests/dbase/run_command.h"
 

@@ -1,6 +1,6 @@
 // The QGIS Georeferencer's .points files: read in every form QGIS has written, failures that
 // say the line, the exact bytes written, and a round trip that keeps every value the file holds.
-#include "gcp/QgisPoints.h"
+#include "formats/QgisPoints.h"
 
 #include <gtest/gtest.h>
 

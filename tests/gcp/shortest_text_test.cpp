@@ -1,6 +1,6 @@
 // Shortest number text: known texts, and on millions of values the text reads back exactly
 // (with StrToFloatDefault and with strtod) and has the digits of std::to_chars' shortest form.
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 #include <algorithm>
 #include <bit>

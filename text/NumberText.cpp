@@ -1,4 +1,4 @@
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/number_chars.h"
-#include "support/portable.h"
+#include "platform/portable.h"
 
 namespace lodrin {
 

@@ -1,4 +1,4 @@
-#include "gcp/OdmGcpList.h"
+#include "formats/OdmGcpList.h"
 
 #include <array>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "gcp/CrsText.h"
-#include "gcp/NumberText.h"
+#include "text/CrsText.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -1,4 +1,4 @@
-#include "app/fitted_source.h"
+#include "fit/FittedSource.h"
 
 #include <cmath>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gcp/TextPoints.h"
+#include "formats/TextPoints.h"
 #include "support/NameChanges.h"
 
 namespace lodrin {

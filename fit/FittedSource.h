@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gcp/PointFit.h"
+#include "fit/PointFit.h"
 #include "support/PointStream.h"
 
 namespace lodrin {

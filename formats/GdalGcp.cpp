@@ -1,12 +1,12 @@
-#include "gcp/GdalGcp.h"
+#include "formats/GdalGcp.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "gcp/CrsText.h"
-#include "gcp/NumberText.h"
+#include "text/CrsText.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -1,4 +1,4 @@
-#include "gcp/PointFit.h"
+#include "fit/PointFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,27 +7,11 @@
 #include <numbers>
 #include <utility>
 
-#include "gcp/LeastSquares.h"
+#include "fit/LeastSquares.h"
 
 namespace lodrin {
 
 namespace {
-
-struct MethodRow {
-  FitMethod method;
-  std::string_view name;
-  std::size_t minimum;
-};
-
-constexpr std::array<MethodRow, 5> kMethods{{
-    {FitMethod::kHelmert, "helmert", 2},
-    {FitMethod::kAffine, "affine", 3},
-    {FitMethod::kPoly2, "poly2", 6},
-    {FitMethod::kPoly3, "poly3", 10},
-    {FitMethod::kProjective, "projective", 4},
-}};
-
-const MethodRow& RowOf(FitMethod method) { return kMethods[static_cast<std::size_t>(method)]; }
 
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,20 +21,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
-
-std::string_view FitMethodName(FitMethod method) { return RowOf(method).name; }
-
-std::optional<FitMethod> FitMethodOfName(std::string_view name) {
-  for (const MethodRow& row : kMethods)
-    if (SameLetters(name, row.name)) return row.method;
-  return std::nullopt;
-}
-
-std::size_t MinimumPoints(FitMethod method) { return RowOf(method).minimum; }
-
-namespace {
 
 struct Xy {
   double x = 0;
@@ -96,15 +66,6 @@ Normalisation NormalisationOf(std::span<const Xy> points, const std::vector<bool
 }
 
 // The polynomial methods' terms, the same for X and Y: 1, u, v, u², uv, v², u³, u²v, uv², v³.
-std::size_t TermCount(FitMethod method) {
-  switch (method) {
-    case FitMethod::kAffine: return 3;
-    case FitMethod::kPoly2: return 6;
-    case FitMethod::kPoly3: return 10;
-    default: return 0;
-  }
-}
-
 void Terms(Xy p, std::span<double> terms) {
   const double u = p.x;
   const double v = p.y;
@@ -117,39 +78,41 @@ void Terms(Xy p, std::span<double> terms) {
 // affine, poly2, poly3: x' = sum cx[k] term[k], y' = sum cy[k] term[k];
 // projective: x' = (c0 + c1 u + c2 v) / (1 + c6 u + c7 v), y' = (c3 + c4 u + c5 v) / (the same),
 //             solved as the linear problem x' = c0 + c1 u + c2 v - c6 u x' - c7 v x' (and y').
+struct Solver;
+
 struct Model {
-  FitMethod method = FitMethod::kAffine;
+  const Solver* solver = nullptr;
   Normalisation from;
   Normalisation to;
   std::vector<double> cx;  // helmert and projective: all coefficients
   std::vector<double> cy;
 
-  Xy Apply(Xy point) const {
-    const Xy n = from.To(point);
-    Xy out;
-    switch (method) {
-      case FitMethod::kHelmert:
-        out = {cx[0] * n.x - cx[1] * n.y + cx[2], cx[1] * n.x + cx[0] * n.y + cx[3]};
-        break;
-      case FitMethod::kProjective: {
-        const double d = 1 + cx[6] * n.x + cx[7] * n.y;
-        out = {(cx[0] + cx[1] * n.x + cx[2] * n.y) / d, (cx[3] + cx[4] * n.x + cx[5] * n.y) / d};
-        break;
-      }
-      default: {
-        std::array<double, 10> terms{};
-        const std::span<double> used(terms.data(), cx.size());
-        Terms(n, used);
-        for (std::size_t k = 0; k < used.size(); ++k) {
-          out.x += cx[k] * used[k];
-          out.y += cy[k] * used[k];
-        }
-        break;
-      }
-    }
-    return to.From(out);
-  }
+  Xy Apply(Xy point) const;
 };
+
+// The model of a fit on normalised coordinates at the point n.
+Xy ApplyHelmert(const Model& m, Xy n) {
+  const std::vector<double>& cx = m.cx;
+  return {cx[0] * n.x - cx[1] * n.y + cx[2], cx[1] * n.x + cx[0] * n.y + cx[3]};
+}
+
+Xy ApplyProjective(const Model& m, Xy n) {
+  const std::vector<double>& cx = m.cx;
+  const double d = 1 + cx[6] * n.x + cx[7] * n.y;
+  return {(cx[0] + cx[1] * n.x + cx[2] * n.y) / d, (cx[3] + cx[4] * n.x + cx[5] * n.y) / d};
+}
+
+Xy ApplyPolynomial(const Model& m, Xy n) {
+  Xy out;
+  std::array<double, 10> terms{};
+  const std::span<double> used(terms.data(), m.cx.size());
+  Terms(n, used);
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    out.x += m.cx[k] * used[k];
+    out.y += m.cy[k] * used[k];
+  }
+  return out;
+}
 
 // The linear problem of projective has a solution even for points that no projective
 // transformation fits, such as three on one image line and a fourth off it whose map points do
@@ -173,6 +136,115 @@ bool ProperProjective(const Model& m, std::span<const Xy> from, const std::vecto
   return true;
 }
 
+// helmert and affine: the image -> map model as a GeoTransform on pixel and line.
+// The image side of helmert holds (pixel, -line): X = t0 + a pixel + b line, Y = t3 + b pixel - a line.
+GeoTransform HelmertTransform(const Model& m) {
+  const double ratio = m.to.scale / m.from.scale;
+  const double a = ratio * m.cx[0];
+  const double b = ratio * m.cx[1];
+  return {m.to.meanX + m.to.scale * m.cx[2] - a * m.from.meanX + b * m.from.meanY, a, b,
+          m.to.meanY + m.to.scale * m.cx[3] - b * m.from.meanX - a * m.from.meanY, b, -a};
+}
+
+GeoTransform AffineTransform(const Model& m) {
+  const double ratio = m.to.scale / m.from.scale;
+  const double px = ratio * m.cx[1];
+  const double lx = ratio * m.cx[2];
+  const double py = ratio * m.cy[1];
+  const double ly = ratio * m.cy[2];
+  return {m.to.meanX + m.to.scale * m.cx[0] - px * m.from.meanX - lx * m.from.meanY, px, lx,
+          m.to.meanY + m.to.scale * m.cy[0] - py * m.from.meanX - ly * m.from.meanY, py, ly};
+}
+
+// The rows of the least-squares problem for one enabled point, u normalised on the from side
+// and t on the to side; r is the next row.
+struct Problem {
+  ColumnMatrix& a;
+  ColumnMatrix& b;
+  std::size_t r = 0;
+
+  // One row of the matrix and its right-hand side.
+  void Put(std::initializer_list<double> row, double rhs) {
+    std::size_t k = 0;
+    for (const double v : row) a(r, k++) = v;
+    b(r, 0) = rhs;
+    ++r;
+  }
+};
+
+void PutHelmert(Problem& p, Xy u, Xy t) {
+  p.Put({u.x, -u.y, 1, 0}, t.x);
+  p.Put({u.y, u.x, 0, 1}, t.y);
+}
+
+void PutProjective(Problem& p, Xy u, Xy t) {
+  p.Put({1, u.x, u.y, 0, 0, 0, -u.x * t.x, -u.y * t.x}, t.x);
+  p.Put({0, 0, 0, 1, u.x, u.y, -u.x * t.y, -u.y * t.y}, t.y);
+}
+
+// One row for both axes: the terms, with X and Y on the right.
+void PutPolynomial(Problem& p, Xy u, Xy t) {
+  std::array<double, 10> row{};
+  const std::size_t terms = p.a.Columns();
+  Terms(u, std::span<double>(row.data(), terms));
+  for (std::size_t k = 0; k < terms; ++k) p.a(p.r, k) = row[k];
+  p.b(p.r, 0) = t.x;
+  p.b(p.r, 1) = t.y;
+  ++p.r;
+}
+
+// How a kind of model is solved and used.
+struct Solver {
+  // One system over both axes, two rows per point (helmert, projective); otherwise one row per
+  // point with X and Y as two right-hand sides.
+  bool joint;
+  // Works on (pixel, -line), so that its rotation need not mirror (helmert).
+  bool negatedLine;
+  void (*put)(Problem& problem, Xy u, Xy t);
+  Xy (*apply)(const Model& m, Xy n);
+  // Whether a solution is a transformation at all; null: every one is.
+  bool (*proper)(const Model& m, std::span<const Xy> from, const std::vector<bool>& enabled);
+  // The image -> map GeoTransform (used where the method gives a world file); null: none.
+  GeoTransform (*transform)(const Model& m);
+  // Why points determine no transformation, the same in both directions; empty: the reason
+  // names the side that failed.
+  std::string_view degenerate;
+};
+
+constexpr Solver kHelmertSolver{true, true, PutHelmert, ApplyHelmert, nullptr, HelmertTransform, ""};
+constexpr Solver kPolynomialSolver{false, false, PutPolynomial, ApplyPolynomial, nullptr, AffineTransform, ""};
+constexpr Solver kProjectiveSolver{true, false, PutProjective, ApplyProjective, ProperProjective, nullptr,
+                                   " (their image or map coordinates repeat, or too many of them lie on one line)"};
+
+// One fit method.
+struct MethodRow {
+  FitMethod method;
+  std::string_view name;
+  std::size_t terms;    // unknowns of the system (per axis where it is not joint)
+  std::size_t minimum;  // enabled points at least
+  bool worldFile;       // gives the transformation and so the image's world file
+  const Solver* solver;
+};
+
+constexpr std::array<MethodRow, 5> kMethods{{
+    {FitMethod::kHelmert, "helmert", 4, 2, true, &kHelmertSolver},
+    {FitMethod::kAffine, "affine", 3, 3, true, &kPolynomialSolver},
+    {FitMethod::kPoly2, "poly2", 6, 6, false, &kPolynomialSolver},
+    {FitMethod::kPoly3, "poly3", 10, 10, false, &kPolynomialSolver},
+    {FitMethod::kProjective, "projective", 8, 4, false, &kProjectiveSolver},
+}};
+
+constexpr bool InMethodOrder() {
+  for (std::size_t i = 0; i < kMethods.size(); ++i)
+    if (static_cast<std::size_t>(kMethods[i].method) != i) return false;
+  return true;
+}
+static_assert(InMethodOrder(), "kMethods follows the order of FitMethod");
+
+const MethodRow& RowOf(FitMethod method) { return kMethods[static_cast<std::size_t>(method)]; }
+
+Xy Model::Apply(Xy point) const { return to.From(solver->apply(*this, from.To(point))); }
+
 enum class Outcome : std::uint8_t { kFitted, kDegenerate, kNotFinite };
 
 struct Fitted {
@@ -182,47 +254,25 @@ struct Fitted {
 
 // The least-squares fit of from -> to over the enabled points (count of them, at least the
 // method's minimum).
-Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> to, const std::vector<bool>& enabled,
-                std::size_t count) {
+Fitted FitModel(const MethodRow& method, std::span<const Xy> from, std::span<const Xy> to,
+                const std::vector<bool>& enabled, std::size_t count) {
+  const Solver& solver = *method.solver;
   Fitted fitted;
   Model& model = fitted.model;
-  model.method = method;
+  model.solver = &solver;
   model.from = NormalisationOf(from, enabled, count);
   model.to = NormalisationOf(to, enabled, count);
   if (!model.from.IsFinite() || !model.to.IsFinite()) {
     fitted.outcome = Outcome::kNotFinite;
     return fitted;
   }
-  const std::size_t terms = TermCount(method);
-  const bool joint = terms == 0;  // helmert and projective: one system over both axes
-  ColumnMatrix a(joint ? 2 * count : count, method == FitMethod::kHelmert ? 4 : joint ? 8 : terms);
+  const bool joint = solver.joint;
+  ColumnMatrix a(joint ? 2 * count : count, method.terms);
   ColumnMatrix b(a.Rows(), joint ? 1 : 2);
-  std::size_t r = 0;
-  // One row of the matrix and its right-hand side.
-  const auto put = [&](std::initializer_list<double> row, double rhs) {
-    std::size_t k = 0;
-    for (const double v : row) a(r, k++) = v;
-    b(r, 0) = rhs;
-    ++r;
-  };
-  std::array<double, 10> row{};
+  Problem problem{a, b};
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (!enabled[i]) continue;
-    const Xy u = model.from.To(from[i]);
-    const Xy t = model.to.To(to[i]);
-    if (method == FitMethod::kHelmert) {
-      put({u.x, -u.y, 1, 0}, t.x);
-      put({u.y, u.x, 0, 1}, t.y);
-    } else if (method == FitMethod::kProjective) {
-      put({1, u.x, u.y, 0, 0, 0, -u.x * t.x, -u.y * t.x}, t.x);
-      put({0, 0, 0, 1, u.x, u.y, -u.x * t.y, -u.y * t.y}, t.y);
-    } else {
-      Terms(u, std::span<double>(row.data(), terms));
-      for (std::size_t k = 0; k < terms; ++k) a(r, k) = row[k];
-      b(r, 0) = t.x;
-      b(r, 1) = t.y;
-      ++r;
-    }
+    solver.put(problem, model.from.To(from[i]), model.to.To(to[i]));
   }
   LeastSquaresSolution solution = SolveLeastSquares(std::move(a), std::move(b));
   if (!solution.FullRank()) {
@@ -234,30 +284,9 @@ Fitted FitModel(FitMethod method, std::span<const Xy> from, std::span<const Xy> 
   for (const std::vector<double>* c : {&model.cx, &model.cy})
     for (double v : *c)
       if (!Finite(v)) fitted.outcome = Outcome::kNotFinite;
-  if (fitted.outcome == Outcome::kFitted && method == FitMethod::kProjective && !ProperProjective(model, from, enabled))
+  if (fitted.outcome == Outcome::kFitted && solver.proper != nullptr && !solver.proper(model, from, enabled))
     fitted.outcome = Outcome::kDegenerate;
   return fitted;
-}
-
-// helmert and affine: the image -> map model as a GeoTransform on pixel and line.
-GeoTransform TransformOf(const Model& m) {
-  const double ratio = m.to.scale / m.from.scale;
-  GeoTransform t{};
-  if (m.method == FitMethod::kHelmert) {
-    // The image side holds (pixel, -line): X = t0 + a pixel + b line, Y = t3 + b pixel - a line.
-    const double a = ratio * m.cx[0];
-    const double b = ratio * m.cx[1];
-    t = {m.to.meanX + m.to.scale * m.cx[2] - a * m.from.meanX + b * m.from.meanY, a, b,
-         m.to.meanY + m.to.scale * m.cx[3] - b * m.from.meanX - a * m.from.meanY, b, -a};
-  } else {
-    const double px = ratio * m.cx[1];
-    const double lx = ratio * m.cx[2];
-    const double py = ratio * m.cy[1];
-    const double ly = ratio * m.cy[2];
-    t = {m.to.meanX + m.to.scale * m.cx[0] - px * m.from.meanX - lx * m.from.meanY, px, lx,
-         m.to.meanY + m.to.scale * m.cy[0] - py * m.from.meanX - ly * m.from.meanY, py, ly};
-  }
-  return t;
 }
 
 // One fit of the enabled points in both directions, and every point's residuals.
@@ -267,22 +296,23 @@ struct Attempt {
   std::optional<GeoTransform> transform;
 };
 
-std::string NoTransformation(std::string_view setName, FitMethod method, bool mapToImage) {
-  std::string text = std::string(setName) + ": the enabled points determine no " + std::string(FitMethodName(method)) +
+// A polynomial past the first order is also stopped by points on a curve.
+std::string NoTransformation(std::string_view setName, const MethodRow& method, bool mapToImage) {
+  std::string text = std::string(setName) + ": the enabled points determine no " + std::string(method.name) +
                      " transformation";
-  if (method == FitMethod::kProjective) return text + " (their image or map coordinates repeat, or too many of them lie on one line)";
+  if (!method.solver->degenerate.empty()) return text + std::string(method.solver->degenerate);
   if (mapToImage) text += " from map to image";
   text += mapToImage ? " (their map coordinates repeat or lie on one line" : " (their image coordinates repeat or lie on one line";
-  if (method == FitMethod::kPoly2 || method == FitMethod::kPoly3) text += " or curve";
+  if (!method.solver->joint && method.terms > 3) text += " or curve";
   return text + ")";
 }
 
-std::string NotFinite(std::string_view setName, FitMethod method) {
-  return std::string(setName) + ": the " + std::string(FitMethodName(method)) +
+std::string NotFinite(std::string_view setName, const MethodRow& method) {
+  return std::string(setName) + ": the " + std::string(method.name) +
          " fit gives numbers too large to hold (coordinates too large, or points that nearly determine no transformation)";
 }
 
-Attempt FitOnce(FitMethod method, std::span<const Xy> image, std::span<const Xy> map, const std::vector<bool>& enabled,
+Attempt FitOnce(const MethodRow& method, std::span<const Xy> image, std::span<const Xy> map, const std::vector<bool>& enabled,
                 std::size_t count, std::string_view setName) {
   Attempt attempt;
   const Fitted forward = FitModel(method, image, map, enabled, count);
@@ -296,7 +326,7 @@ Attempt FitOnce(FitMethod method, std::span<const Xy> image, std::span<const Xy>
     return attempt;
   }
   // helmert's image side is (pixel, -line): its line residual changes sign back.
-  const double lineSign = method == FitMethod::kHelmert ? -1 : 1;
+  const double lineSign = method.solver->negatedLine ? -1 : 1;
   attempt.residuals.resize(image.size());
   for (std::size_t i = 0; i < image.size(); ++i) {
     PointResiduals& r = attempt.residuals[i];
@@ -313,8 +343,8 @@ Attempt FitOnce(FitMethod method, std::span<const Xy> image, std::span<const Xy>
       return attempt;
     }
   }
-  if (method == FitMethod::kHelmert || method == FitMethod::kAffine) {
-    attempt.transform = TransformOf(forward.model);
+  if (method.worldFile) {
+    attempt.transform = method.solver->transform(forward.model);
     for (double v : *attempt.transform)
       if (!Finite(v)) attempt.failure = NotFinite(setName, method);
   }
@@ -323,12 +353,24 @@ Attempt FitOnce(FitMethod method, std::span<const Xy> image, std::span<const Xy>
 
 }  // namespace
 
+std::string_view FitMethodName(FitMethod method) { return RowOf(method).name; }
+
+std::optional<FitMethod> FitMethodOfName(std::string_view name) {
+  for (const MethodRow& row : kMethods)
+    if (SameLetters(name, row.name)) return row.method;
+  return std::nullopt;
+}
+
+std::size_t MinimumPoints(FitMethod method) { return RowOf(method).minimum; }
+
+bool GivesWorldFile(FitMethod method) { return RowOf(method).worldFile; }
+
 // The fit of the enabled points, then --max-residual's loop over it, then the RMS errors and
 // the outliers of the last fit.
 FitResult FitPoints(std::span<const FitPoint> points, const FitOptions& options, std::string_view setName) {
   FitResult result;
-  const FitMethod method = options.method;
-  result.method = method;
+  const MethodRow& method = RowOf(options.method);
+  result.method = options.method;
   std::vector<bool> enabled(points.size());
   std::vector<Xy> image(points.size());
   std::vector<Xy> map(points.size());
@@ -342,12 +384,12 @@ FitResult FitPoints(std::span<const FitPoint> points, const FitOptions& options,
       return result;
     }
     // helmert works on (pixel, -line), so that its rotation need not mirror.
-    image[i] = {p.imageX, method == FitMethod::kHelmert ? -p.imageY : p.imageY};
+    image[i] = {p.imageX, method.solver->negatedLine ? -p.imageY : p.imageY};
     map[i] = {p.mapX, p.mapY};
   }
-  const std::size_t minimum = MinimumPoints(method);
+  const std::size_t minimum = method.minimum;
   if (count < minimum) {
-    result.failure = std::string(FitMethodName(method)) + " needs at least " + std::to_string(minimum) + " enabled points; " +
+    result.failure = std::string(method.name) + " needs at least " + std::to_string(minimum) + " enabled points; " +
                      std::string(setName) + " has " + std::to_string(count);
     return result;
   }

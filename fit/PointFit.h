@@ -6,6 +6,8 @@
 // Residuals are fitted minus measured. Map residuals come from the fit image -> map; pixel
 // residuals from the fit of the same method in the opposite direction (map -> image), as
 // georeferencing programs show them. Lines count downwards, as in every GCP format here.
+// Each method is one row of PointFit.cpp's table: its name, its number of terms, its fewest
+// points, whether it gives a world file, and its solver.
 #pragma once
 
 #include <array>
@@ -33,6 +35,9 @@ std::string_view FitMethodName(FitMethod method);
 std::optional<FitMethod> FitMethodOfName(std::string_view name);
 // The fewest enabled points a method takes: 2, 3, 6, 10, 4.
 std::size_t MinimumPoints(FitMethod method);
+// Whether a method gives the transformation (FitResult::transform) and so a world file:
+// helmert and affine.
+bool GivesWorldFile(FitMethod method);
 
 // One control point as the fit sees it.
 struct FitPoint {

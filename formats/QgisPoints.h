@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gcp/TextPoints.h"
+#include "formats/TextPoints.h"
 
 namespace lodrin {
 

@@ -1,4 +1,4 @@
-#include "gcp/LeastSquares.h"
+#include "fit/LeastSquares.h"
 
 #include <cmath>
 #include <utility>

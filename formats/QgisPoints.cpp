@@ -1,4 +1,4 @@
-#include "gcp/QgisPoints.h"
+#include "formats/QgisPoints.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "gcp/CrsText.h"
-#include "gcp/NumberText.h"
+#include "text/CrsText.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

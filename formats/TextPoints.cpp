@@ -1,11 +1,11 @@
-#include "gcp/TextPoints.h"
+#include "formats/TextPoints.h"
 
 #include <algorithm>
 
-#include "gcp/NumberText.h"
 #include "platform/errors.h"
 #include "support/InputFailure.h"
 #include "support/helpers.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -1,4 +1,4 @@
-#include "gcp/CsvPoints.h"
+#include "formats/CsvPoints.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "gcp/NumberText.h"
+#include "text/NumberText.h"
 
 namespace lodrin {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "gcp/TextPoints.h"
+#include "formats/TextPoints.h"
 #include "support/PointStream.h"
 
 namespace lodrin {

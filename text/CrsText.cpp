@@ -1,4 +1,4 @@
-#include "gcp/CrsText.h"
+#include "text/CrsText.h"
 
 #include <array>
 #include <cctype>
