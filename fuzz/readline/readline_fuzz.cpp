@@ -1,7 +1,8 @@
 // The line reader over arbitrary bytes: every line must come from inside the file, and the
 // end signal must come after at most one call per byte. The lines, and the CR bytes each line
 // joined (JoinedLineEnds), must be what the rules give read directly from the bytes, without
-// and with a byte order mark skipped (SkipByteOrderMark).
+// and with a byte order mark skipped (SkipByteOrderMark); StartText decodes UTF-16 within
+// bounds and refuses only encodings it does not read.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -77,6 +78,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const lodrin::EReadLineError&) {
     if (size != 0) std::abort();  // only an empty file cannot be read
+  }
+
+  // StartText, as every reader of text starts: plain text and a UTF-8 mark read as above; UTF-16
+  // with its mark decodes to at most 3 bytes of UTF-8 for 2 of the file; an encoding that is not
+  // read is refused with a reason for the user, never with a crash.
+  if (size == 0) return 0;
+  try {
+    lodrin::TReadLine reader(file.Path());
+    const lodrin::TextEncoding encoding = reader.StartText();
+    const bool wide = encoding == lodrin::TextEncoding::kUtf16LE || encoding == lodrin::TextEncoding::kUtf16BE;
+    if (wide ? reader.DataSize() > size / 2 * 3 : reader.DataSize() != size) std::abort();
+    static std::vector<std::string> expected;
+    static std::vector<std::size_t> expectedJoined;
+    if (!wide) ReadDirectly(bytes, encoding == lodrin::TextEncoding::kUtf8Mark ? 3 : 0, expected, expectedJoined);
+    for (int pass = 0; pass < 2; ++pass) {  // a second start reads the same without decoding again
+      if (pass == 1 && reader.StartText() != encoding) std::abort();
+      std::string_view view;
+      static std::string scratch;
+      std::size_t k = 0;
+      std::size_t total = 0;
+      while (reader.NextLineView(view, scratch)) {
+        total += view.size();
+        if (total > reader.DataSize() || ++k > reader.DataSize() + 1) std::abort();
+        if (!wide && (k > expected.size() || view != expected[k - 1])) std::abort();
+      }
+      if (!wide && k != expected.size()) std::abort();
+    }
+  } catch (const lodrin::EReadLineError& error) {
+    const std::string_view reason = error.what();
+    if (!reason.starts_with("it is UTF-") && !reason.starts_with("it looks like UTF-16")) std::abort();
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#include "tests/common/as_user.h"
 #endif
 
 namespace lodrin::testing {
@@ -299,6 +302,18 @@ TEST_P(FormatContract, AFolderOrFifoAsInputIsNamedAsSuch) {
 #endif
   EXPECT_FALSE(std::filesystem::exists(OutputOf()));
 }
+
+#ifndef _WIN32
+// A file its user may not read fails with the system's reason.
+TEST_P(FormatContract, AnUnreadableInputGivesTheSystemsReason) {
+  if (!Sample(Input(), SamplePoints())) return;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) ::chmod(entry.path().c_str(), 0);
+  const std::optional<std::string> status =
+      RunAsOrdinaryUser([&] { return ConvertFrom(Input(), OutputOf()).status; });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Permission denied"), std::string::npos) << *status;
+}
+#endif
 
 std::string RowName(const ::testing::TestParamInfo<ContractRow>& info) { return info.param.name; }
 
