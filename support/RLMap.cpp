@@ -66,24 +66,6 @@ bool LooksLikeUtf16(std::span<const std::byte> head) {
   return (zeros[0] >= 4 && zeros[1] == 0) || (zeros[1] >= 4 && zeros[0] == 0);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // The UTF-8 text of UTF-16 bytes after their mark; raises for a text that breaks off inside a
 // character or holds half of a surrogate pair (byte offsets count from the file's start).
 std::string DecodeUtf16(std::span<const std::byte> bytes, bool bigEndian) {

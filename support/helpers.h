@@ -94,6 +94,9 @@ std::string_view ExtractExtension(std::string_view path);
 // The path with its extension replaced by ext (ext includes its dot), or ext appended.
 std::string ReplaceExtension(std::string_view path, std::string_view ext);
 
+// Appends the UTF-8 bytes of a Unicode code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, std::uint32_t code);
+
 // Upper-cases the ASCII letters a to z only.
 std::string UpperAscii(std::string_view text);
 
