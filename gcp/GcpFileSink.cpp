@@ -1,6 +1,7 @@
 #include "gcp/GcpFileSink.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "text/NumberText.h"
@@ -20,6 +21,10 @@ bool GcpFileSink::Begin(const PointSetInfo& info) {
 }
 
 bool GcpFileSink::Put(const ControlPoint& point) {
+  for (const double value : {point.imageX, point.imageY, point.mapX, point.mapY, point.mapZ}) {
+    if (std::isfinite(value)) continue;
+    if (notFinite_++ == 0) firstNotFinite_ = PrintableName(point.name);
+  }
   rounded_.Note(point.imageX, decimals_);
   rounded_.Note(point.imageY, decimals_);
   rounded_.Note(point.mapX, decimals_, true);
@@ -42,6 +47,10 @@ bool GcpFileSink::Commit() {
 void GcpFileSink::Report(std::vector<ReportItem>& items) const {
   names_.Report(items);
   rounded_.Report(items);
+  if (notFinite_ > 0)
+    items.push_back({std::to_string(notFinite_) + (notFinite_ == 1 ? " value" : " values") +
+                     " no finite number, written as nan or inf, which a .gcp reads as 0 (first: point " +
+                     firstNotFinite_ + ")"});
   if (crsNotKept_) items.push_back({"coordinate system not kept: a .gcp file holds none", false});
 }
 

@@ -2,6 +2,7 @@
 // come (TGCPWriter), so that millions of points are never held.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class GcpFileSink final : public PointSink {
   bool crsNotKept_ = false;
   NameChanges names_{std::string(kTokenNameRule)};
   RoundedValues rounded_{"--decimals 9 keeps them"};
+  std::uint64_t notFinite_ = 0;  // values written as nan or inf, which the reader takes as 0
+  std::string firstNotFinite_;
   int decimals_ = 3;
   int decimalsZ_ = 3;
   ControlPoint renamed_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/contract/format_rows.h"
 #include "support/NameChanges.h"
+#include "text/NumberText.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -267,6 +269,34 @@ TEST_P(FormatContract, RoundingIsNeverSilent) {
     EXPECT_TRUE(item->refusedWhenStrict);
     EXPECT_NE(item->text.find("largest change"), std::string::npos) << item->text;
     EXPECT_EQ(!item->quiet, c.warned) << item->text;
+  }
+}
+
+// A value that is no finite number (a shape file may hold a NaN) is written so that it reads
+// back as itself, or the sink refuses the point naming the value, or says what it wrote: never
+// a silent 0.
+TEST_P(FormatContract, ValuesThatAreNoNumbersAreNeverLostSilently) {
+  if (!Row().makeSink) GTEST_SKIP() << "a " << Row().name << " file is not written";
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    const auto sink = Row().makeSink(Input(), RowOptions());
+    const Written written = WriteSink(*sink, {}, {{"N", true, 1, 2, 512345.5, 6123456.5, bad}});
+    if (!written.ok) {
+      EXPECT_EQ(written.failure.kind, ConvertFailure::kOutput);
+      EXPECT_NE(written.failure.status.find(ShortestText(bad)), std::string::npos) << written.failure.status;
+      continue;
+    }
+    if (Mentions(written.report, "Z not kept")) continue;  // the format holds no Z
+    const Read read = ReadBack(Input());
+    ASSERT_TRUE(read.ok) << read.failure.status;
+    ASSERT_EQ(read.points.size(), 1u);
+    if (SameBits(read.points[0].mapZ, bad) || read.points[0].mapZ == 0) {
+      if (!SameBits(read.points[0].mapZ, bad)) {
+        EXPECT_TRUE(Mentions(written.report, "no finite number")) << ReportOf(written.report);
+      }
+      continue;
+    }
+    ADD_FAILURE() << "Z came back as " << read.points[0].mapZ;
   }
 }
 
