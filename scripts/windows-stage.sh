@@ -213,7 +213,7 @@ for args in "-v --fit affine --max-residual 1 --report-only fit.gcp" "--fit helm
   grep -q "^RMS error: " <<<"$fit_windows" || fail "lodrin-convert.exe $args: no report: $fit_windows"
 done
 for name in formats/formats.{points,gcps.txt,gcp_list.txt,csv} formats/back-{points,gdal,odm,csv}/formats.gcp \
-  formats/back-xml/scan.{gcp,shp,prj} formats/back-qgis/qgis_tabs.gcp formats/back-list/gcp_list.gcp \
+  formats/back-xml/scan.{gcp,shp,prj} formats/back-qgis/qgis_tabs.gcp formats/back-list/gcp_list.IMG_0002.gcp \
   formats/back-table/semicolons.gcp roads.points formats/fit.{points,csv,tfw}; do
   [ -f "$smoke/linux/$name" ] || fail "no $name written"
 done
