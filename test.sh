@@ -42,7 +42,7 @@ package_test='^CliPackage\.'
 run_build() {  # DIR CMAKE-ARGS...
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DLODRIN_UNITY=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   stage "$dir: built, its tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$package_test")
@@ -93,7 +93,7 @@ run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCM
 fuzz_seconds=${LODRIN_FUZZ_SECONDS:-8}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   stage "fuzz runs ($fuzz_seconds s each, $jobs at a time)"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_UNITY_BUILD=ON \
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLODRIN_UNITY=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
   # The fuzz programs and the libraries under them; the programs of this build go untested.
   cmake --build build-fuzz -j "$jobs" --target lodrin_fuzzers

@@ -10,11 +10,14 @@ if(LODRIN_CCACHE AND NOT EMSCRIPTEN AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
-# Unity builds (CMAKE_UNITY_BUILD=ON, which ./test.sh and the stage scripts set): each library
+# Unity builds (LODRIN_UNITY=ON, which ./test.sh and the stage scripts set): each library
 # compiles its sources a few at a time in one translation unit, so that the standard headers are
-# read and their templates instantiated once per batch instead of once per file. Sources whose
-# file-local names clash with another source's are compiled alone; they are named here by file
-# name, wherever their folder is (a batch's sources change with the build's options).
+# read and their templates instantiated once per batch instead of once per file. Programs and
+# test programs compile file by file (their file-local helpers share names, and GCC 12 sees
+# false array bounds in the tests' inlined strings when they are compiled together). Library
+# sources whose file-local names clash with another source's are compiled alone; they are named
+# here by file name, wherever their folder is (a batch's sources change with the build's options).
+option(LODRIN_UNITY "Unity builds of the project's libraries" OFF)
 set(LODRIN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per translation unit in unity builds")
 set(LODRIN_UNITY_EXCLUDED
   # the library sources (and what clashes in them)
@@ -25,6 +28,9 @@ set(LODRIN_UNITY_EXCLUDED
   number_chars.cpp        # IsDigit
   qt_services.cpp)        # FromLocal
 function(lodrin_unity_setup target)
+  if(LODRIN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${LODRIN_UNITY_BATCH_SIZE})
   # At the end of the folder: sources added later (target_sources) are then there too.
   cmake_language(EVAL CODE "cmake_language(DEFER CALL lodrin_unity_exclusions [[${target}]])")
@@ -74,7 +80,6 @@ function(lodrin_add_library name)
   lodrin_unity_setup(${name})
 endfunction()
 
-
 # lodrin_add_test(NAME SOURCES... DEPS ... [EXCLUDE PATTERNS...] [COST N]): one GoogleTest
 # executable per area. EXCLUDE leaves out the tests (GoogleTest patterns) that this build cannot
 # run, such as those that expect POSIX error codes in a Windows build. COST makes ctest start the
@@ -84,9 +89,6 @@ function(lodrin_add_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;EXCLUDE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} lodrin_test_common GTest::gtest_main lodrin_warnings)
-  # The test programs compile file by file: their file-local helpers share names, and GCC 12
-  # sees false array bounds in their inlined strings when they are compiled together.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   set(filter)
   if(ARG_EXCLUDE)
     list(JOIN ARG_EXCLUDE ":" excluded)
@@ -99,13 +101,14 @@ function(lodrin_add_test name)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under the emulator (Wine) every process start costs about as much as a whole test: the
     # program runs all its tests in one process (one ctest test per program, the same filter),
-    # and writes what each test did to test-results/NAME.xml for the stage's summary.
+    # and writes what each test did to test-results/NAME.xml in its folder for the stage's
+    # summary (a relative path: Windows programs see no absolute path of this system).
     set(gtest_filter)
     if(ARG_EXCLUDE)
       set(gtest_filter "--gtest_filter=-${excluded}")
     endif()
     add_test(NAME ${name} COMMAND ${name} ${gtest_filter}
-      "--gtest_output=xml:${PROJECT_BINARY_DIR}/test-results/${name}.xml")
+      "--gtest_output=xml:test-results/${name}.xml")
     set_tests_properties(${name} PROPERTIES LABELS ${name} COST ${ARG_COST} ENVIRONMENT "${environment}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter}

@@ -27,7 +27,7 @@ configure_log=$(mktemp /tmp/lodrin-web-configure.XXXXXX)
 trap 'rm -f "$configure_log" "$lodrin_times_file"' EXIT
 # -O2: a module within a small factor of the native speed, built in a fraction of -O3's time.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON -DCMAKE_UNITY_BUILD=ON >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON -DLODRIN_UNITY=ON >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 if [ "${1:-}" = "--build-only" ]; then
   cpu_seconds

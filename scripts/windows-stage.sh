@@ -23,7 +23,7 @@ caption='Convert Shape file to Gcp file'
 
 phase "Windows cross build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DLODRIN_WERROR=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DLODRIN_WERROR=ON -DLODRIN_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # Wine: a prefix of its own inside the build folder, and one wineserver kept running for all the
@@ -68,17 +68,17 @@ WINEDLLOVERRIDES="$no_installers" wineboot -i </dev/null >/dev/null 2>&1
 
 phase "Windows tests under Wine"
 # Each GoogleTest program runs all its tests in one Wine process (see lodrin_add_test) and says
-# what each test did in $build/test-results/PROGRAM.xml.
+# what each test did in test-results/PROGRAM.xml in its folder of $build/tests.
 log="$build/ctest-wine.log"
-rm -rf "$build/test-results"
+rm -rf "$build"/tests/*/test-results
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$log"
 # One line per program with its number of tests, and the totals.
 echo "Suites run under Wine:"
-/usr/bin/python3 - "$build/test-results" "$log" <<'PY'
+/usr/bin/python3 - "$build/tests" "$log" <<'PY'
 import pathlib, re, sys
 import xml.etree.ElementTree as ET
 passed = skipped = 0
-for result in sorted(pathlib.Path(sys.argv[1]).glob("*.xml")):
+for result in sorted(pathlib.Path(sys.argv[1]).glob("*/test-results/*.xml"), key=lambda p: p.name):
     cases = [c for c in ET.parse(result).getroot().iter("testcase") if c.get("status") == "run"]
     skips = sum(1 for c in cases if c.get("result") == "skipped" or c.find("skipped") is not None)
     print(f"  {result.stem}: {len(cases)} tests")
