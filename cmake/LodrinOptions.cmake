@@ -13,8 +13,9 @@ endif()
 # Unity builds (LODRIN_UNITY=ON, which ./test.sh and the stage scripts set): each library
 # compiles its sources a few at a time in one translation unit, so that the standard headers are
 # read and their templates instantiated once per batch instead of once per file. Programs and
-# test programs compile file by file (their file-local helpers share names, and GCC 12 sees
-# false array bounds in the tests' inlined strings when they are compiled together). Library
+# test programs compile file by file (their file-local helpers share names, and GCC 12 saw
+# false array bounds in the tests' inlined strings with more code in view, also with a
+# precompiled GoogleTest header, which is therefore not used either). Library
 # sources whose file-local names clash with another source's are compiled alone; they are named
 # here by file name, wherever their folder is (a batch's sources change with the build's options).
 option(LODRIN_UNITY "Unity builds of the project's libraries" OFF)
