@@ -18,7 +18,13 @@ source scripts/deps.sh
 # Every stage's packages in one install: the Windows stage then finds its own already there.
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}"
 started=$SECONDS
-stage() { echo "== $1 ($((SECONDS - started)) s)"; }
+# Each stage's line says the wall time so far and the processor time of what has ended so far
+# (scripts/times.sh); a background build counts once it has been awaited.
+source scripts/times.sh
+stage() {
+  cpu_seconds
+  echo "== $1 ($((SECONDS - started)) s, $CPU_SECONDS s CPU)"
+}
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/lodrin-xdg.XXXXXX)}"
@@ -31,11 +37,14 @@ jobs=$(nproc)
 # The package test waits for the web page, which the packages take along: it runs once the web
 # build is done (the "packages" stage below), and in the normal build only.
 package_test='^CliPackage\.'
+# Every build of the script is a unity build (see cmake/LodrinOptions.cmake): each library
+# compiles its sources a few at a time.
 run_build() {  # DIR CMAKE-ARGS...
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DLODRIN_UNITY=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  stage "$dir: built, its tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -E "$package_test")
 }
 
@@ -57,6 +66,7 @@ await() {  # PID LOG WHAT
     echo "$3 failed." >&2
     exit 1
   fi
+  tail -n 1 "$2"
   rm -f "$2"
 }
 windows_build_log=$(mktemp /tmp/lodrin-windows-build.XXXXXX)
@@ -66,7 +76,7 @@ web_build_log=$(mktemp /tmp/lodrin-web-build.XXXXXX)
 background "$web_build_log" scripts/browser-stage.sh --build-only
 web_build=$!
 # A failing stage ends the script: the builds (their own process groups) end with it.
-trap 'kill -- -"$windows_build" -"$web_build" 2>/dev/null || true' EXIT
+trap 'kill -- -"$windows_build" -"$web_build" 2>/dev/null || true; rm -f "$lodrin_times_file"' EXIT
 
 # Line tables are all the debug information a failing test's backtrace needs, and they compile
 # a third faster than full debug information.
@@ -83,9 +93,11 @@ run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCM
 fuzz_seconds=${LODRIN_FUZZ_SECONDS:-8}
 if [ "$fuzz_seconds" -gt 0 ] && command -v clang++ >/dev/null; then
   stage "fuzz runs ($fuzz_seconds s each, $jobs at a time)"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLODRIN_UNITY=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DLODRIN_FUZZ=ON -DLODRIN_GUI=OFF -DLODRIN_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+  # The fuzz programs and the libraries under them; the programs of this build go untested.
+  cmake --build build-fuzz -j "$jobs" --target lodrin_fuzzers
+  stage "build-fuzz: built, the runs"
   fuzz/run.sh "$fuzz_seconds" build-fuzz
 fi
 stage "packages (with the web page)"
@@ -96,4 +108,5 @@ await "$windows_build" "$windows_build_log" "The Windows cross build"
 scripts/windows-stage.sh
 stage "browser stage"
 scripts/browser-stage.sh
-echo "All test stages passed in $((SECONDS - started)) s after the installs."
+cpu_seconds
+echo "All test stages passed in $((SECONDS - started)) s after the installs ($CPU_SECONDS s CPU)."

@@ -11,7 +11,11 @@ ensure_packages "${BROWSER_PACKAGES[@]}"
 
 started=$SECONDS
 jobs=$(nproc)
-phase() { echo "== $1 ($((SECONDS - started)) s)"; }
+source scripts/times.sh
+phase() {
+  cpu_seconds
+  echo "== $1 ($((SECONDS - started)) s, $CPU_SECONDS s CPU)"
+}
 build="build-web"
 # Debian's emscripten runs its JavaScript tools (acorn among them) with the system's node
 # modules, wherever node itself comes from.
@@ -20,12 +24,16 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 phase "web build (emscripten $(em++ --version | head -n 1 | sed 's/.* \([0-9][0-9.]*\) .*/\1/'))"
 # emcmake names the command it runs on stderr: the log is shown only when configuring fails.
 configure_log=$(mktemp /tmp/lodrin-web-configure.XXXXXX)
-trap 'rm -f "$configure_log"' EXIT
+trap 'rm -f "$configure_log" "$lodrin_times_file"' EXIT
 # -O2: a module within a small factor of the native speed, built in a fraction of -O3's time.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DLODRIN_WERROR=ON -DLODRIN_UNITY=ON >"$configure_log" 2>&1 || { cat "$configure_log"; exit 1; }
 cmake --build "$build" -j "$jobs"
-[ "${1:-}" = "--build-only" ] && exit 0
+if [ "${1:-}" = "--build-only" ]; then
+  cpu_seconds
+  echo "web build: $((SECONDS - started)) s, $CPU_SECONDS s CPU"
+  exit 0
+fi
 
 # The reference for the byte comparisons: the Linux build's converter, built here when the
 # normal stage has not built it (configured as that stage configures it).
@@ -45,4 +53,5 @@ if [ -f tests/web/page_test.py ]; then
 fi
 # --- end of the Chromium part -------------------------------------------------------------------
 
-echo "Browser stage passed in $((SECONDS - started)) s."
+cpu_seconds
+echo "Browser stage passed in $((SECONDS - started)) s ($CPU_SECONDS s CPU)."

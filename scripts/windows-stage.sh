@@ -12,16 +12,42 @@ ensure_packages "${WINDOWS_PACKAGES[@]}"
 
 started=$SECONDS
 jobs=$(nproc)
-phase() { echo "== $1 ($((SECONDS - started)) s)"; }
+source scripts/times.sh
+trap 'rm -f "$lodrin_times_file"' EXIT
+phase() {
+  cpu_seconds
+  echo "== $1 ($((SECONDS - started)) s, $CPU_SECONDS s CPU)"
+}
 build="build-windows"
 caption='Convert Shape file to Gcp file'
 
 phase "Windows cross build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DLODRIN_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DLODRIN_WERROR=ON -DLODRIN_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-# --build-only: the cross build alone (./test.sh runs it beside the Linux stages).
-[ "${1:-}" = "--build-only" ] && exit 0
+
+# Wine: a prefix of its own inside the build folder, and one wineserver kept running for all the
+# test programs, with its standard streams on /dev/null (or ctest would wait for the pipe it
+# inherited). A crashing program fails instead of starting the debugger.
+export WINEPREFIX="$PWD/$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d"
+# Without Mono and Gecko, whose installers would ask.
+no_installers="mscoree,mshtml=;winedbg.exe=d"
+mkdir -p "$WINEPREFIX"
+
+# --build-only: the cross build alone (./test.sh runs it beside the Linux stages), and the Wine
+# prefix when there is none yet: making it takes Wine a good part of a minute, which the stage
+# itself then saves. Its wineserver has ended when this ends.
+if [ "${1:-}" = "--build-only" ]; then
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    WINEDLLOVERRIDES="$no_installers" wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w
+  fi
+  cpu_seconds
+  echo "Windows cross build and Wine prefix: $((SECONDS - started)) s, $CPU_SECONDS s CPU"
+  exit 0
+fi
 
 # The reference for the byte comparisons: the Linux build's converter, built here when the
 # normal stage has not built it (configured as that stage configures it).
@@ -31,32 +57,38 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build -j "$jobs" --target lodrin-convert >/dev/null
 
-# Wine: a prefix of its own inside the build folder, and one wineserver kept running for all the
-# test programs, with its standard streams on /dev/null (or ctest would wait for the pipe it
-# inherited). A crashing program fails instead of starting the debugger.
-export WINEPREFIX="$PWD/$build/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winedbg.exe=d"
-mkdir -p "$WINEPREFIX"
 wineserver -k >/dev/null 2>&1 || true  # one left by an interrupted run
 wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -f "$lodrin_times_file"' EXIT
 phase "Wine prefix"
-# Creates the prefix the first time (without Mono and Gecko, whose installers would ask), and
-# every time starts Wine's own services before any test does: started by a test program, they
-# would inherit ctest's pipe and hold it open until the discovery of the tests times out.
-WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" wineboot -i </dev/null >/dev/null 2>&1
+# Creates the prefix when the build has not, and every time starts Wine's own services before
+# any test does: started by a test program, they would inherit ctest's pipe and hold it open
+# until the test times out.
+WINEDLLOVERRIDES="$no_installers" wineboot -i </dev/null >/dev/null 2>&1
 
 phase "Windows tests under Wine"
+# Each GoogleTest program runs all its tests in one Wine process (see lodrin_add_test) and says
+# what each test did in test-results/PROGRAM.xml in its folder of $build/tests.
 log="$build/ctest-wine.log"
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$log"
-# One line per suite with its number of tests, from ctest's label summary.
+rm -rf "$build"/tests/*/test-results
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$log"
+# One line per program with its number of tests, and the totals.
 echo "Suites run under Wine:"
-awk '/^Label Time Summary:/ {on = 1; next} on && NF == 0 {on = 0} on {gsub(/[()]/, ""); print "  " $1 ": " $(NF-1) " tests"}' "$log"
-summary=$(grep -E '^[0-9]+% tests passed' "$log")
-total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-skipped=$(grep -c '(Skipped)$' "$log" || true)
-echo "$((total - skipped)) tests passed under Wine ($skipped skipped themselves: no /dev/full, binding permissions or symbolic links here)"
+/usr/bin/python3 - "$build/tests" "$log" <<'PY'
+import pathlib, re, sys
+import xml.etree.ElementTree as ET
+passed = skipped = 0
+for result in sorted(pathlib.Path(sys.argv[1]).glob("*/test-results/*.xml"), key=lambda p: p.name):
+    cases = [c for c in ET.parse(result).getroot().iter("testcase") if c.get("status") == "run"]
+    skips = sum(1 for c in cases if c.get("result") == "skipped" or c.find("skipped") is not None)
+    print(f"  {result.stem}: {len(cases)} tests")
+    passed += len(cases) - skips
+    skipped += skips
+replays = len(re.findall(r"Test +#\d+: fuzz_replay_\S+ \.+ +Passed", pathlib.Path(sys.argv[2]).read_text()))
+print(f"  fuzz_replays: {replays} tests")
+print(f"{passed + replays} tests passed under Wine ({skipped} skipped themselves: no /dev/full, binding permissions "
+      "or symbolic links here)")
+PY
 
 phase "lodrin-convert.exe against build/lodrin-convert"
 smoke="$PWD/$build/smoke"
@@ -451,4 +483,5 @@ if [ "$failures" -gt 0 ]; then
   echo "Windows stage: $failures checks failed" >&2
   exit 1
 fi
-echo "Windows stage passed in $((SECONDS - started)) s."
+cpu_seconds
+echo "Windows stage passed in $((SECONDS - started)) s ($CPU_SECONDS s CPU)."
