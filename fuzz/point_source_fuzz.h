@@ -108,6 +108,13 @@ inline std::size_t LineCount(std::span<const std::uint8_t> bytes) {
   return lines;
 }
 
+// Whether a reading failed for an encoding the readers do not take (UTF-32, UTF-16 without its
+// mark or broken), which only a file's first bytes or a broken UTF-16 text decide.
+inline bool RefusedEncoding(const PointsFailure& failure) {
+  return failure.status.find(": it is UTF-") != std::string::npos ||
+         failure.status.find(": it looks like UTF-16") != std::string::npos;
+}
+
 // Whether bytes start with the mark of UTF-16 or UTF-32 (of either byte order).
 inline bool StartsWithWideMark(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))

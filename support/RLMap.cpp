@@ -55,15 +55,19 @@ namespace {
 // Bytes looked at to tell UTF-16 without its mark: text in it has a zero in every other byte.
 constexpr std::size_t kSniffBytes = 64;
 
-// Whether the first bytes look like UTF-16 without a mark: zeros at the odd (or the even)
-// places only, and at least four of them.
+// Whether the first bytes look like UTF-16 without a mark: a zero in at least half of the byte
+// pairs, always at the same place of the pair (text of Latin letters in UTF-16 has one in
+// nearly every pair), and at least four of them.
 bool LooksLikeUtf16(std::span<const std::byte> head) {
   std::size_t zeros[2] = {0, 0};
+  const std::size_t pairs = head.size() / 2;
   for (std::size_t i = 0; i + 1 < head.size(); i += 2) {
     zeros[0] += head[i] == std::byte{0};
     zeros[1] += head[i + 1] == std::byte{0};
   }
-  return (zeros[0] >= 4 && zeros[1] == 0) || (zeros[1] >= 4 && zeros[0] == 0);
+  for (int k = 0; k < 2; ++k)
+    if (zeros[k] >= 4 && 2 * zeros[k] >= pairs && zeros[1 - k] == 0) return true;
+  return false;
 }
 
 // The UTF-8 text of UTF-16 bytes after their mark; raises for a text that breaks off inside a
@@ -104,7 +108,7 @@ TextEncoding TReadLine::StartText() {
 }
 
 TextEncoding TReadLine::DetectText() {
-  std::byte head[kSniffBytes];
+  std::byte head[3 + kSniffBytes];  // room for a UTF-8 mark and the bytes looked at after it
   const std::size_t got = ReadAt(0, head);
   const auto at = [&](std::size_t i) { return i < got ? std::to_integer<unsigned>(head[i]) : 0x100u; };
   if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0)
@@ -124,7 +128,7 @@ TextEncoding TReadLine::DetectText() {
   const bool utf8Mark = at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF;
   // Zeros in every other byte are UTF-16 without its mark, also after a UTF-8 mark.
   const std::size_t from = utf8Mark ? 3 : 0;
-  if (got > from && LooksLikeUtf16(std::span<const std::byte>(head + from, got - from)))
+  if (got > from && LooksLikeUtf16(std::span<const std::byte>(head + from, std::min(got - from, kSniffBytes))))
     throw EReadLineError(
         "it looks like UTF-16 text without a byte order mark, which is not read: save it as UTF-8 or "
         "UTF-16 with its mark");

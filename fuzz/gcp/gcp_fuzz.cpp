@@ -108,11 +108,20 @@ bool SavedBefore(std::uint64_t fingerprint) {
 // comes back as the point's position. A name that starts with a byte order mark (only a line
 // after the first can give one) and is written at the very start of the file loses the mark,
 // which the reader skips there; what remains is read as any line.
+// A first name that starts with the bytes of a UTF-16 or UTF-32 mark, or names of zero bytes
+// that look like UTF-16 text, make the file read as UTF-16 or be refused: nothing to compare.
 void CheckSaved(lodrin::TGCPList& list, const std::string& output) {
   if (!list.SaveToFile(output) || messages != 0) std::abort();
   static lodrin::TGCPList again;
   Renew(again);
-  if (!again.LoadFromFile(output)) std::abort();
+  const bool loaded = again.LoadFromFile(output);
+  const std::string_view first = list.Items(0)->GetName();
+  const bool wideStart = (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF")) && !list.Indented &&
+                         (list.HeaderS.empty() || list.HeaderD.empty() || list.HeaderP.empty());
+  if (wideStart || (!loaded && (again.ReadError().starts_with("it is UTF-") ||
+                                again.ReadError().starts_with("it looks like UTF-16"))))
+    return;
+  if (!loaded) std::abort();
   const bool headers = !list.HeaderS.empty() && !list.HeaderD.empty() && !list.HeaderP.empty();
   int k = 0;
   for (int i = 0; i < list.Count(); ++i) {
@@ -267,11 +276,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static lodrin::TGCPList xyz;
   Renew(xyz);
-  if (xyz.LoadFromXYZFile(path) != (size != 0)) std::abort();
+  // The column readers start their text the same way: they refuse what LoadFromFile refused.
+  if (xyz.LoadFromXYZFile(path) != (size != 0 && !refusedEncoding)) std::abort();
   if (xyz.Count() < 1 || static_cast<std::size_t>(xyz.Count()) > maxPoints) std::abort();
   static lodrin::TGCPList yxz;
   Renew(yxz);
-  if (yxz.LoadFromYXZFile(path) != (size != 0)) std::abort();
+  if (yxz.LoadFromYXZFile(path) != (size != 0 && !refusedEncoding)) std::abort();
   if (static_cast<std::size_t>(yxz.Count()) > maxPoints) std::abort();
   list.Clear();
   xyz.Clear();

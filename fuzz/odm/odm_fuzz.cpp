@@ -98,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   lodrin::OdmListSource source(path, image);
   const Read read = lodrin::fuzz::ReadToEnd(source, path, kRules);
+  // UTF-16 is decoded before it is read: the direct scan below is of the bytes as they stand.
+  if (lodrin::fuzz::StartsWithWideMark(bytes)) return 0;
   const lodrin::PointsFailure& failure = read.failure;
   // Several images and none chosen, or one chosen that the list does not hold.
   if (failure.kind == lodrin::ConvertFailure::kRefused &&

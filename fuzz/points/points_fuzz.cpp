@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   input.Write(bytes);
   const Read read = ReadAll(input.Path());
-  if (read.opened != (size != 0)) std::abort();
+  if (read.opened != (size != 0) && !lodrin::fuzz::RefusedEncoding(read.failure)) std::abort();
   if (read.points.size() > lodrin::fuzz::LineCount(bytes)) std::abort();  // at most one point a line
 
   // A byte order mark at the start: the same as the bytes without it.
