@@ -4,22 +4,14 @@
 #include <functional>
 #include <utility>
 
-#include "platform/replace_file.h"
 #include "shape/Projection.h"
+#include "support/InputFailure.h"
 #include "support/helpers.h"
 #include "text/NumberText.h"
 
 namespace lodrin {
 
 namespace {
-
-// What stands at a name of the set's that is no regular file: "a folder, not a file", "a FIFO,
-// not a regular file"; empty for a regular file or nothing at all.
-std::string NotAFile(const std::string& path) {
-  const std::string kind = platform::NonRegularKind(path);
-  if (kind.empty()) return {};
-  return kind == "a folder" ? "a folder, not a file" : kind + ", not a regular file";
-}
 
 bool IsNo(std::string_view text) {
   return text.size() == 2 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'o';

@@ -17,14 +17,18 @@ bool IsGenericReason(std::string_view reason) {
 
 }  // namespace
 
+std::string NotAFile(const std::string& path) {
+  const std::string kind = platform::NonRegularKind(path);
+  if (kind.empty()) return {};
+  return kind == "a folder" ? "a folder, not a file" : kind + ", not a regular file";
+}
+
 PointsFailure InputReadFailure(std::string_view kind, const std::string& path, std::string_view reason) {
   const std::string of = "Cannot read the " + std::string(kind);
   if (!platform::AnythingAt(path))
     return {ConvertFailure::kInputMissing, of + ": " + path + " does not exist", path, 0};
-  if (const std::string other = platform::NonRegularKind(path); !other.empty()) {
-    const std::string what = other == "a folder" ? "a folder, not a file" : other + ", not a regular file";
+  if (const std::string what = NotAFile(path); !what.empty())
     return {ConvertFailure::kInputUnreadable, of + ": " + path + " is " + what, path, 0};
-  }
   if (reason == kFileChangedMessage)
     return {ConvertFailure::kInputChanged, of + " " + path + ": " + kFileChangedMessage, path, 0};
   if (!IsGenericReason(reason))

@@ -10,6 +10,10 @@
 
 namespace lodrin {
 
+// What stands at a name that is no regular file, as a message says it: "a folder, not a file",
+// "a FIFO, not a regular file"; empty for a regular file or nothing at all.
+std::string NotAFile(const std::string& path);
+
 // kind names the format ("GCP file"); reason is what the reader raised. The status reads
 // "Cannot read the <kind>: <path> does not exist", "...: <path> is a folder, not a file",
 // "Cannot read the <kind> <path>: Permission denied", "...: it is empty", and so on.
